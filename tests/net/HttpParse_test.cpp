@@ -1,0 +1,241 @@
+// The HTTP client's parsing, chunk decoding, redirect targets and the
+// failures it finds before any connection.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "net/Http.h"
+
+using namespace quorl;
+
+namespace {
+
+std::string str(const Ref<String>& s) { return s ? std::string(s->cString(), s->byteLength()) : "(null)"; }
+std::string bytes(const Ref<Data>& d) { return std::string(reinterpret_cast<const char*>(d->bytes()), d->length()); }
+
+Ref<HttpResponse> parse(const std::string& reply, bool* framed = nullptr) {
+  auto data = Data::withBytes(reply.data(), static_cast<uint32_t>(reply.size()));
+  Http::ParseInfo info;
+  auto r = Http::_parse(Url::withCString("http://h/"), data, &info);
+  if (framed) *framed = info.framedComplete;
+  EXPECT_EQ(info.headComplete, r->error == nullptr || r->status != 0 ||
+                                   std::string(r->error->cString()) != "malformed response (no end of headers)");
+  return r;
+}
+
+TEST(HttpParse, BodiesPlainBoundedAndShort) {
+  auto r = parse("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello world");
+  EXPECT_EQ(r->status, 200u);
+  EXPECT_EQ(bytes(r->body), "hello");
+  EXPECT_EQ(r->error, nullptr);
+
+  r = parse("HTTP/1.1 200 OK\r\n\r\nevery byte to the end");
+  EXPECT_EQ(bytes(r->body), "every byte to the end");
+  EXPECT_EQ(r->error, nullptr);
+
+  // A body shorter than announced is a failure with its status kept.
+  r = parse("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+  EXPECT_EQ(r->status, 200u);
+  EXPECT_EQ(bytes(r->body), "0123456789");
+  EXPECT_EQ(str(r->error), "short body (10 of 100 bytes)");
+
+  r = parse("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(r->status, 204u);
+  EXPECT_EQ(r->body->length(), 0u);
+  EXPECT_EQ(r->error, nullptr);
+}
+
+TEST(HttpParse, ContentLengthIsParsedStrictly) {
+  struct Case {
+    const char* value;
+    bool ok;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"5", true, "hello"},
+      {"0005", true, "hello"},
+      {"5, 5", true, "hello"},
+      {"4294967301", false, ""},  // used to wrap to 5
+      {"99999999999999999999", false, ""},
+      {"", false, ""},
+      {"abc", false, ""},
+      {"5abc", false, ""},
+      {"-5", false, ""},
+      {"5, 6", false, ""},
+      {"5,", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    bool framed = false;
+    auto r = parse(std::string("HTTP/1.1 200 OK\r\nContent-Length: ") + c.value + "\r\n\r\nhello world", &framed);
+    if (c.ok) {
+      EXPECT_EQ(r->status, 200u);
+      EXPECT_EQ(bytes(r->body), c.body);
+      EXPECT_EQ(r->error, nullptr);
+      EXPECT_TRUE(framed);
+    } else {
+      EXPECT_EQ(r->status, 0u);
+      EXPECT_EQ(str(r->error), "malformed response (bad Content-Length)");
+      EXPECT_EQ(r->body->length(), 0u);
+    }
+  }
+}
+
+TEST(HttpParse, StatusLines) {
+  const std::pair<const char*, uint32_t> cases[] = {
+      {"HTTP/1.1 2000 X", 200}, {"HTTP/1.0 404", 404}, {"HTTP/1.1", 0},
+      {" HTTP/1.1 301 Moved", 301}, {"HTTP/1.1 x200", 0}, {"HTTP/1.1 99", 99},
+  };
+  for (auto& [line, status] : cases) {
+    SCOPED_TRACE(line);
+    auto r = parse(std::string(line) + "\r\n\r\n");
+    EXPECT_EQ(r->status, status);
+    EXPECT_EQ(r->error, nullptr);
+  }
+  auto r = parse("http/1.1 200 OK\r\n\r\n");
+  EXPECT_EQ(r->status, 0u);
+  EXPECT_EQ(str(r->error), "malformed response (no status line)");
+  for (const char* reply : {"", "HTTP/1.1 200 OK\n\nbody", "HTTP/1.1 200 OK\r\n\r", "HTTP/1.1 200 OK\r\n"}) {
+    r = parse(reply);
+    EXPECT_EQ(r->status, 0u) << reply;
+    EXPECT_EQ(str(r->error), "malformed response (no end of headers)") << reply;
+  }
+}
+
+TEST(HttpParse, HeaderFields) {
+  auto r = parse(
+      "HTTP/1.1 200 OK\r\nSet-Cookie: a\r\nX-A : v \r\nno colon here\r\nset-cookie: b\r\n"
+      " folded continuation\r\nLocation:\t/x\r\n\r\n");
+  EXPECT_EQ(str(r->header("set-cookie")), "a, b");
+  EXPECT_EQ(str(r->header("X-A")), "v");
+  EXPECT_EQ(str(r->header("LOCATION")), "/x");
+  EXPECT_EQ(r->header("folded continuation"), nullptr);
+  EXPECT_EQ(r->header("no colon here"), nullptr);
+  EXPECT_EQ(r->headers->count(), 3u);  // set-cookie, x-a, location
+  EXPECT_EQ(r->header(static_cast<const char*>(nullptr)), nullptr);
+}
+
+TEST(HttpParse, ChunkedBodies) {
+  struct Case {
+    const char* body;
+    bool ok;
+    const char* decoded;
+  };
+  const Case cases[] = {
+      {"5\r\nhello\r\n0\r\n\r\n", true, "hello"},
+      {"5;n=v\r\nhello\r\n0\r\n\r\n", true, "hello"},
+      {"A\r\n0123456789\r\n0\r\n\r\n", true, "0123456789"},
+      {"5\r\nhello\r\n6\r\n world\r\n0\r\nTrailer: x\r\n\r\n", true, "hello world"},
+      {"0000000005\r\nhello\r\n0\r\n\r\n", true, "hello"},
+      {"5\r\nhello\r\n", false, "hello"},                      // no last chunk
+      {"5\r\nhello\r\n100000005\r\nworld\r\n0\r\n", false, "hello"},  // 33 bits: used to wrap to 5
+      {"5\r\nhello\r\nffffffff\r\nworld\r\n0\r\n", false, "hello"},
+      {"5\r\nhello\r\n20\r\nworld", false, "hello"},           // more than remains
+      {"5\r\nhello\r\nzz\r\n", false, "hello"},               // no digit
+      {"", false, ""},
+      {"5", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    bool framed = !c.ok;
+    auto r = parse(std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\nContent-Length: 1\r\n\r\n") +
+                       c.body,
+                   &framed);
+    EXPECT_EQ(r->status, 200u);
+    EXPECT_EQ(bytes(r->body), c.decoded);
+    EXPECT_EQ(framed, c.ok);
+    if (c.ok)
+      EXPECT_EQ(r->error, nullptr);
+    else
+      EXPECT_EQ(str(r->error), "malformed chunked body");
+  }
+}
+
+TEST(HttpParse, DechunkBounds) {
+  const std::string b = "xx3\r\nabc\r\n0\r\n\r\n";
+  const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+  Data out;
+  EXPECT_TRUE(Http::_dechunk(p, 2, static_cast<uint32_t>(b.size()), out));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.bytes()), out.length()), "abc");
+  Data none;
+  EXPECT_FALSE(Http::_dechunk(p, 5, 5, none));
+  EXPECT_FALSE(Http::_dechunk(p, 6, 5, none));
+  // The end bounds the data: a chunk that runs past it fails.
+  Data cut;
+  EXPECT_FALSE(Http::_dechunk(p, 2, 7, cut));
+  EXPECT_EQ(cut.length(), 0u);
+}
+
+TEST(HttpResolve, LocationsAgainstABase) {
+  auto base = Url::withCString("http://h:8080/a/b?q");
+  const std::pair<const char*, const char*> cases[] = {
+      {"c", "http://h:8080/a/c"},
+      {"/x", "http://h:8080/x"},
+      {"?z", "http://h:8080/a/?z"},
+      {"HTTPS://o/y", "HTTPS://o/y"},
+      {"//cdn/x", "http://h:8080//cdn/x"},
+      {"", "http://h:8080/a/"},
+  };
+  for (auto& [location, target] : cases)
+    EXPECT_EQ(str(Http::_resolve(base, String::withCString(location))->toString()), target) << location;
+  EXPECT_EQ(str(Http::_resolve(Url::withCString("HTTP://h"), String::withCString("x"))->toString()), "HTTP://h/x");
+}
+
+TEST(HttpResponse, FailureHeaderAndDescription) {
+  auto url = Url::withCString("http://h/");
+  auto r = HttpResponse::failure(url, "no host in URL");
+  EXPECT_EQ(r->status, 0u);
+  EXPECT_EQ(str(r->error), "no host in URL");
+  EXPECT_EQ(r->url, url);
+  EXPECT_EQ(r->headers->count(), 0u);
+  EXPECT_EQ(r->body->length(), 0u);
+  r->status = 404;
+  EXPECT_EQ(str(r->description()), "<HttpResponse>(404)");
+  EXPECT_EQ(str(make<_HttpSocket>()->description()), "<_HttpSocket>(-1, 0)");
+  EXPECT_EQ(str(make<Socket>()->description()), "<Socket>(-1, 0)");
+  SocketError e(String::withCString("boom"));
+  EXPECT_EQ(str(e.message()), "boom");
+}
+
+// Failures found before a connection is made: none of these reaches a socket.
+TEST(HttpOnce, RefusedBeforeConnecting) {
+  Http::setSecureLayer(nullptr);
+  const std::pair<const char*, const char*> cases[] = {
+      {"FTP://h/", "unsupported scheme 'ftp'"},
+      {"h/x", "unsupported scheme ''"},
+      {"http:///x", "no host in URL"},
+      {"HTTPS://h/", "https needs a TLS layer (Http.setSecureLayer)"},
+      {"http://h:65536/", "invalid port in URL"},
+      {"http://h:4294967376/", "invalid port in URL"},
+      {"http://h/a b", "invalid URL"},
+      {"http://h/a\r\nX-Injected: 1", "invalid URL"},
+      {"http://h\r\nX: 1/", "invalid URL"},
+      {"http://h/\x7f", "invalid URL"},
+      {"http://h/a\tb", "invalid URL"},
+  };
+  for (auto& [text, error] : cases) {
+    auto r = Http::get(Url::withCString(text));
+    EXPECT_EQ(r->status, 0u) << text;
+    EXPECT_EQ(str(r->error), error) << text;
+    EXPECT_EQ(str(r->url->toString()), text);
+  }
+}
+
+TEST(HttpOnce, InstallerIsAskedForAMissingLayer) {
+  Http::setSecureLayer(nullptr);
+  int asked = 0;
+  auto r = Http::get(Url::withCString("https://h/"), [&]() -> Ref<String> {
+    asked++;
+    return String::withCString("no CA bundle for https (put cacert.pem beside the program)");
+  });
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(str(r->error), "no CA bundle for https (put cacert.pem beside the program)");
+  // An http request never asks.
+  Http::get(Url::withCString("http:///"), [&]() -> Ref<String> {
+    asked++;
+    return nullptr;
+  });
+  EXPECT_EQ(asked, 1);
+}
+
+}  // namespace
