@@ -13,12 +13,14 @@
 // RapidJSON's parse in the same conditions.
 //
 // BM_HostileOpen opens files of the shapes that cost most per byte (empty
-// objects, empty arrays, one-digit numbers, deep nesting, a run.py results
-// file of many entries) and the user-size
-// corpus the way the program does (Controller::loadFile), each in a fresh
-// process, and gives the peak over the file's size and whether it opened.
-// Target: every shape opened or refused, its peak bounded by about 10x the
-// file; the corpus opened with its peak under 3x.
+// objects, empty arrays, one-digit numbers, deep nesting, run.py results
+// files of entries alone, a corpus publishing such files) and the user-size
+// corpus the way the program does (Controller::loadFile, with or without
+// its window, or Controller::mergeCorpus for a download), each in a fresh
+// process, and gives the peak over the file's size and over the budget of
+// opening it, the time, and whether it opened.
+// Target: every shape opened or refused, its peak within the budget (10x
+// the file and 64 MiB); the corpus opened with its peak under 3x.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -40,6 +42,8 @@
 #include "foundation/Files.h"
 #include "foundation/JSON.h"
 #include "foundation/String.h"
+#include "ux/core/UXApplication.h"
+#include "ux/headless/UXHeadlessDriver.h"
 
 using namespace quorl;
 
@@ -120,26 +124,62 @@ void BM_FreshLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_FreshLoad)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The hostile shapes, about 10 MB each: one array of many tiny elements.
-const char* const kHostileNames[] = {"empty-objects", "empty-arrays",     "one-digit-numbers",
-                                     "deep-nesting",  "user-size-corpus", "run-py-entries"};
+// The hostile shapes: 0 to 3 about 10 MB each of one array of many tiny
+// elements; 4 the user-size corpus; 5 to 7 run.py results files of entries
+// only (each entry a run) of 10, 1.6 and 12.5 MB; 8 a corpus of 12.5 MB whose
+// "published" list holds run.py results files of 700 KB, each of which
+// opens alone; 9 the largest run.py file of short entries that opens (310 KB). The
+// shapes 6 to 8 are those that opened before runs were charged to the
+// budget, each taking 20 times its budget or more.
+const char* const kHostileNames[] = {
+    "empty-objects",        "empty-arrays",          "one-digit-numbers",       "deep-nesting",
+    "user-size-corpus",     "run-py-entries",        "run-py-numbers-1.6MB",    "run-py-numbers-12.5MB",
+    "published-run-py-12.5MB", "run-py-numbers-310KB"};
+constexpr int kHostileShapes = sizeof kHostileNames / sizeof kHostileNames[0];
 
-const std::string& hostileFile(int shape) {
-  static std::string paths[6];
-  std::string& path = paths[shape];
-  if (!path.empty()) return path;
-  path = "/tmp/quorl-perf-hostile-" + std::to_string(getpid()) + "-" + kHostileNames[shape] + ".json";
-  if (shape == 4) {
-    std::ofstream(path, std::ios::binary) << perfcorpus::corpusText(perfcorpus::Shape::UserSize);
-    return path;
+// A run.py results file of about `bytes` made of entries alone, 17,576
+// languages of three letters to a benchmark: short entries of 8 bytes
+// ("abc":1) or long ones of 27, as run.py writes for two architectures
+// ("abc":0.00012345678 and "abc_x86_64":...).
+std::string runPyNumbers(size_t bytes, bool longEntries) {
+  std::string text = R"({"version":"v1","platform":"arm64","raw":{)";
+  for (uint32_t bench = 0; text.size() < bytes; ++bench) {
+    text += (bench ? ",\"b" : "\"b") + std::to_string(bench) + "\":{\"O2\":{";
+    for (uint32_t i = 0; i < 26 * 26 * 26 && text.size() < bytes; ++i) {
+      const char name[4] = {char('a' + i / 676), char('a' + i / 26 % 26), char('a' + i % 26), 0};
+      text += std::string(i ? "," : "") + '"' + name;
+      text += longEntries ? (i % 2 ? "_x86_64\":0.00012345678" : "\":0.000123456789") : "\":1";
+    }
+    text += "}}";
+  }
+  return text + "}}";
+}
+
+std::string hostileText(int shape) {
+  switch (shape) {
+    case 4:
+      return perfcorpus::corpusText(perfcorpus::Shape::UserSize);
+    case 5: {  // a run.py results file: every entry a run
+      std::string text = R"({"raw":{"b":{"O2":{)";
+      for (uint32_t i = 0; text.size() < 10'000'000; ++i) text += (i ? ",\"c" : "\"c") + std::to_string(i) + "\":1";
+      return text + "}}}}";
+    }
+    case 6:
+      return runPyNumbers(1'600'000, false);
+    case 7:
+      return runPyNumbers(12'500'000, true);
+    case 9:
+      return runPyNumbers(310'000, false);
+    case 8: {
+      const std::string member = runPyNumbers(700'000, false);
+      std::string text = R"({"contributions":[],"published":[)";
+      while (text.size() + member.size() < 12'500'000) text += (text.back() == '[' ? "" : ",") + member;
+      return text + "]}";
+    }
+    default:
+      break;
   }
   constexpr size_t kBytes = 10'000'000;
-  if (shape == 5) {  // a run.py results file: every entry a run
-    std::string text = R"({"raw":{"b":{"O2":{)";
-    for (uint32_t i = 0; text.size() < kBytes; ++i) text += (i ? ",\"c" : "\"c") + std::to_string(i) + "\":1";
-    std::ofstream(path, std::ios::binary) << text << "}}}}";
-    return path;
-  }
   std::string deep = std::string(JSON::kMaxDepth - 1, '[') + std::string(JSON::kMaxDepth - 1, ']');
   const std::string element = shape == 0 ? "{}" : shape == 1 ? "[]" : shape == 2 ? "1" : deep;
   std::string text = "[";
@@ -148,32 +188,77 @@ const std::string& hostileFile(int shape) {
     if (text.size() > 1) text += ',';
     text += element;
   }
-  text += ']';
-  std::ofstream(path, std::ios::binary) << text;
+  return text + ']';
+}
+
+const std::string& hostileFile(int shape) {
+  static std::string paths[kHostileShapes];
+  std::string& path = paths[shape];
+  if (path.empty()) {
+    path = "/tmp/quorl-perf-hostile-" + std::to_string(getpid()) + "-" + kHostileNames[shape] + ".json";
+    std::ofstream(path, std::ios::binary) << hostileText(shape);
+  }
   return path;
 }
 
-// Arg: the shape (kHostileNames). One fresh process an iteration.
+// How the child reads the file: 0 opened by a controller without a window,
+// 1 opened into the main window as the program does (its views built),
+// 2 downloaded into the main window (the file's text given to mergeCorpus
+// as a reply body is).
+const char* const kHowNames[] = {"open", "window", "download"};
+
+// The peak of a child that reads a file of two bytes the same way: the
+// process itself, which no budget counts.
+double baseline(int how) {
+  static double peaks[3] = {};
+  if (peaks[how] == 0) {
+    const std::string path = "/tmp/quorl-perf-hostile-" + std::to_string(getpid()) + "-empty.json";
+    std::ofstream(path, std::ios::binary) << "{}";
+    peaks[how] = runChild(kHowNames[how], path).peakBytes;
+    std::remove(path.c_str());
+  }
+  return peaks[how];
+}
+
+// Args: the shape (kHostileNames), how (kHowNames). One fresh process an
+// iteration. Counters: the file's size, the peak over the file, and what
+// reading it took (the peak less the process's own, `base_MB`) over the
+// budget that reading it allows (10 times the file and 64 MiB); whether it
+// opened. The time is the child's, from the first read.
 void BM_HostileOpen(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
+  const int how = static_cast<int>(state.range(1));
+  const double base = baseline(how);
   const std::string& file = hostileFile(shape);
   std::ifstream in(file, std::ios::binary | std::ios::ate);
   const double size = static_cast<double>(in.tellg());
   ChildResult ours;
   for (auto _ : state) {
-    ours = runChild("open", file);
+    ours = runChild(kHowNames[how], file);
     if (!ours.ok) {
       state.SkipWithError("the child ended without its figures");
       break;
     }
     state.SetIterationTime(ours.seconds);
   }
-  state.SetLabel(kHostileNames[shape]);
+  const double budget = 10 * size + double(64 << 20);
+  state.SetLabel(std::string(kHostileNames[shape]) + " " + kHowNames[how]);
   state.counters["file_MB"] = size / 1e6;
+  state.counters["peak_MB"] = ours.peakBytes / 1e6;
   state.counters["peak_x"] = ours.peakBytes / size;
-  state.counters["opened"] = ours.firstLine.rfind("Opened ", 0) == 0;
+  state.counters["budget_MB"] = budget / 1e6;
+  state.counters["base_MB"] = base / 1e6;
+  state.counters["taken_over_budget"] = (ours.peakBytes - base) / budget;
+  state.counters["opened"] = ours.firstLine.rfind("Opened ", 0) == 0 || ours.firstLine.rfind("Downloaded ", 0) == 0;
 }
-BENCHMARK(BM_HostileOpen)->DenseRange(0, 5)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileOpen)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0}})
+    ->Args({4, 1})
+    ->ArgsProduct({{6, 7, 8}, {0, 1, 2}})
+    ->ArgsProduct({{9}, {1, 2}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -183,7 +268,7 @@ int perfChildMain(int argc, char** argv) {
   if (argc != 4 || std::strcmp(argv[1], "--load-child") != 0) return -1;
   const char* name = argv[2];
   const char* path = argv[3];
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   size_t loaded = 0;
   if (std::strcmp(name, "quorl") == 0) {
     Ref<String> text = Files::readText(String::withCString(path));
@@ -195,6 +280,23 @@ int perfChildMain(int argc, char** argv) {
     // As the program opens a file; refusing it with a message counts too.
     Ref<Controller> controller = make<Controller>();
     controller->loadFile(String::withCString(path));
+    loaded = 1;
+  } else if (std::strcmp(name, "window") == 0 || std::strcmp(name, "download") == 0) {
+    // The same into the main window over the headless driver, its views
+    // built; a download reads the file first, as the reply would arrive.
+    gDriver = make<UXHeadlessDriver>();
+    Ref<UXApplication> app = make<UXApplication>();
+    Ref<Controller> controller = make<Controller>();
+    app->delegate = controller;
+    if (!app->boot()) return 1;
+    controller->applicationDidStart(*app);
+    start = std::chrono::steady_clock::now();
+    if (name[0] == 'w') {
+      controller->loadFile(String::withCString(path));
+    } else {
+      Ref<String> text = Files::readText(String::withCString(path));
+      controller->mergeCorpus(text);
+    }
     loaded = 1;
   } else if (std::strcmp(name, "rapidjson") == 0) {
     std::string text = readWhole(path);
