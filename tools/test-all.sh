@@ -66,24 +66,49 @@ build() { # name, extra cmake arguments...
   cmake --build "build/$name" -j "$jobs" >>"build/$name.log" 2>&1 || { grep -E "error|Error" -A3 "build/$name.log" | head -n 60; return 1; }
 }
 
-run_tests() { # name, [runner prefix...]
-  local name=$1; shift
-  stage "$name tests"
+tests_of() { # name, [runner prefix...]: runs a build's tests into its log, and how long they took
+  local name=$1 t0=$SECONDS; shift
   (cd "build/$name" && "$@" ctest -V -j "$jobs") >"build/$name-ctest.log" 2>&1
+  echo $((SECONDS - t0)) >"build/$name-ctest.time"
+}
+
+counted() { # name: prints a build's test results and adds them up
+  local name=$1
+  echo "== $name tests: $(cat "build/$name-ctest.time" 2>/dev/null || echo '?') s"
   grep -E '^[0-9]+: \[  (FAILED|PASSED|TIMEOUT) |tests passed|Failed|Timeout|\*\*\*' "build/$name-ctest.log" | sort -u | tail -n 40
   summary "build/$name-ctest.log"
 }
 
-if build native -DCMAKE_BUILD_TYPE=RelWithDebInfo; then run_tests native; else failed=$((failed + 1)); fi
+# The native and sanitized tests run in the background beside the next
+# build (they spend most of their time waiting on servers and processes);
+# they are counted at the end, each with its own time.
+background=()
+if build native -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  tests_of native & background+=("native $!")
+else failed=$((failed + 1)); fi
 if build asan -DCMAKE_BUILD_TYPE=Debug -DQUORL_SANITIZE=ON -DQUORL_PERF=OFF; then
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests asan
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 tests_of asan & background+=("asan $!")
 else failed=$((failed + 1)); fi
+# The Wine prefix is made beside the Windows build.
+export WINEPREFIX="$root/build/windows/wineprefix"
+mkdir -p build/windows
+tools/wine-run --prepare >build/wineprefix.log 2>&1 &
+prefix=$!
 if build windows -DCMAKE_BUILD_TYPE=Release -DQUORL_PERF=OFF -DCMAKE_TOOLCHAIN_FILE="$root/tools/mingw-toolchain.cmake"; then
-  export WINEPREFIX="$root/build/windows/wineprefix"
   stage "the Wine prefix"
-  tools/wine-run --prepare
-  run_tests windows xvfb-run -a
-else failed=$((failed + 1)); fi
+  wait "$prefix" || { cat build/wineprefix.log; tools/wine-run --prepare; }
+  stage "windows tests"
+  tests_of windows xvfb-run -a
+  counted windows
+else
+  wait "$prefix"
+  failed=$((failed + 1))
+fi
+for job in "${background[@]}"; do
+  set -- $job
+  wait "$2"
+  counted "$1"
+done
 
 stage "done"
 # A skipped test is no pass: each is named, and counted on the line before the sum.
