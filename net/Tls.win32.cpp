@@ -10,7 +10,8 @@
 // Schannel runs with manual validation: the chain is built and checked here
 // after the handshake, against the bundle's authorities when the client was
 // loaded with one, else against the system's root store. Either way the
-// host name must match the certificate.
+// host name must match the certificate; a host written as an address must
+// be one of its IP-address entries.
 #include "net/Tls.h"
 
 #include "foundation/String.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "foundation/WideText.h"
+#include "net/Url.h"
 
 namespace quorl {
 
@@ -291,7 +293,11 @@ std::string policyFault(DWORD error, const std::wstring& host, PCCERT_CHAIN_CONT
   return text;
 }
 
-bool verifyServer(PCCERT_CONTEXT server, HCERTSTORE bundle, const std::wstring& host, std::string& why) {
+// `checkName` false leaves the host's name out of the policy check: a host
+// written as an address is matched by the program (tlsAddressFault), since
+// the policy compares it as a DNS name.
+bool verifyServer(PCCERT_CONTEXT server, HCERTSTORE bundle, const std::wstring& host, bool checkName,
+                  std::string& why) {
   why = "certificate verify failed";
   HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
   if (!extra) return false;
@@ -338,7 +344,7 @@ bool verifyServer(PCCERT_CONTEXT server, HCERTSTORE bundle, const std::wstring& 
     https.cbStruct = sizeof https;
     https.dwAuthType = AUTHTYPE_SERVER;
     https.fdwChecks = bundle ? kIgnoreUnknownCa : 0;
-    https.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    https.pwszServerName = checkName ? const_cast<wchar_t*>(host.c_str()) : nullptr;
     CERT_CHAIN_POLICY_PARA policy{};
     policy.cbSize = sizeof policy;
     policy.pvExtraPolicyPara = &https;
@@ -684,7 +690,13 @@ Ref<TlsConnection> TlsClient::connect(SocketIO::Handle socket, const char* host,
     server = connection->serverCertificate();
     if (!server) reason = "the server sent no certificate";
   }
-  const bool trusted = server && verifyServer(server, state_->bundle, wideHost, reason);
+  const std::string address = Url::address(host);
+  bool trusted = server && verifyServer(server, state_->bundle, wideHost, address.empty(), reason);
+  if (trusted && !address.empty()) {
+    reason = tlsAddressFault(
+        std::string_view(reinterpret_cast<const char*>(server->pbCertEncoded), server->cbCertEncoded), address, host);
+    trusted = reason.empty();
+  }
   if (server) CertFreeCertificateContext(server);
   if (trusted) return connection;
   if (why) *why = make<String>(std::string_view(reason));
