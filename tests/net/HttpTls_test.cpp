@@ -306,7 +306,8 @@ class Https : public ::testing::Test {
   static std::string at(std::string url, const char* host) {
     return url.empty() ? url : url.replace(url.find("localhost"), 9, host);
   }
-  // The rows for [::1] are left out where the machine has no IPv6 loopback, and the test then says so.
+  // The rows for [::1] are left out where the machine has no IPv6 loopback, and the test then says so. (Those for
+  // an IPv4-mapped address are left out on Windows, whose sockets take IPv6 alone and never reach one.)
   static bool leftOut(const std::string& url) { return url.empty() && server().http6.empty(); }
   static constexpr const char* kNoIpv6 = "no IPv6 loopback: the rows for [::1] were left out";
 
@@ -355,7 +356,9 @@ TEST_F(Https, RefusedHandshakesSayWhy) {
       {at(more["ip-other"], "127.0.0.1"), testCa, v4},
       {more6["ip-other"], testCa, v6},
       {at(more["ip-mapped"], "127.0.0.1"), testCa, v4},
+#ifndef _WIN32
       {at(more["ip"], "[::ffff:127.0.0.1]"), testCa, v4.substr(0, v4.size() - 9) + "::ffff:127.0.0.1"},
+#endif
       {at(more["ip-other-dns-right"], "127.0.0.1"), testCa, v4},
       {more6["ip-other-dns-right"], testCa, v6},
       {at(more["expired-1949-1950"], "127.0.0.1"), testCa, "certificate has expired"},
@@ -383,7 +386,10 @@ TEST_F(Https, CertificatesDatedAtBothEndsSignedWithShortIntegersOrNamingTheAddre
   auto& more = server().more;
   for (const std::string& url : {more["valid-1950-2060"], more["valid-1949-2049"], more["shortsig"],
                                  at(more["ip"], "127.0.0.1"), at(more["ip"], "127.1"), server().more6["ip"],
-                                 at(more["ip-mapped"], "[::ffff:127.0.0.1]"), at(server().https, "127.0.0.1")}) {
+#ifndef _WIN32
+                                 at(more["ip-mapped"], "[::ffff:127.0.0.1]"),
+#endif
+                                 at(server().https, "127.0.0.1")}) {
     if (leftOut(url)) continue;
     ASSERT_FALSE(url.empty()) << "the test server does not offer one of the certificates";
     auto r = get(url + "/status/200");

@@ -145,16 +145,16 @@ TEST(Url, AddressesReadAsTheResolverReadsThem) {
         if (g < from || g >= to) text += (g == to && to > from ? "::" : g > 0 ? ":" : "") + parts[g];
       if (to == parts.size() && to > from) text += "::";
     }
-    const bool near = rng() % 3 == 0;
-    if (near) {
+    const bool nearMiss = rng() % 3 == 0;
+    if (nearMiss) {
       const size_t at = rng() % (text.size() + 1), change = rng() % 3;
       if (change == 0 || at == text.size()) text.insert(at, 1, kNear[rng() % kNear.size()]);
       else if (change == 1) text[at] = kNear[rng() % kNear.size()];
       else text.erase(at, 1);
     }
     SCOPED_TRACE(text);
-    ASSERT_EQ(Url::address(text), near ? resolverAddress(text) : bytes);
-    if (!near) { ASSERT_EQ(resolverAddress(text), bytes); }
+    ASSERT_EQ(Url::address(text), nearMiss ? resolverAddress(text) : bytes);
+    if (!nearMiss) { ASSERT_EQ(resolverAddress(text), bytes); }
   }
   // A zone id is no part of the address; brackets are not the resolver's.
   EXPECT_EQ(Url::address("fe80::1%25eth0"), std::string("\xFE\x80", 2) + std::string(13, '\0') + "\x01");
