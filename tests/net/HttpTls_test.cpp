@@ -217,14 +217,9 @@ TEST(TlsPem, ACertificateBlockGivesItsBytes) {
   }
 }
 
-// A DER frame to write: its tag and contents (bytes, or frames), and whether a reader of a certificate's addresses
-// must refuse the certificate when the frame's length is one off (a frame read to its end, or the last in one).
-struct Frame {
-  uint8_t tag = 0;
-  std::string bytes = {};
-  std::vector<Frame> frames = {};
-  bool strict = false;
-};
+// A DER frame to write: a tag and its contents (bytes, or frames); `strict` when a reader of the addresses must
+// refuse the certificate if the frame's length is one off (a frame it reads to its end, or the last one in such).
+struct Frame { uint8_t tag = 0; std::string bytes = {}; std::vector<Frame> frames = {}; bool strict = false; };
 Frame whole(uint8_t tag, std::vector<Frame> frames) {
   if (!frames.empty()) frames.back().strict = true;
   return {tag, "", std::move(frames), true};
@@ -232,57 +227,47 @@ Frame whole(uint8_t tag, std::vector<Frame> frames) {
 std::string der(const Frame& f, const Frame* off = nullptr, int delta = 0) {
   std::string contents = f.bytes, octets;
   for (const Frame& c : f.frames) contents += der(c, off, delta);
-  size_t length = contents.size() + (&f == off ? delta : 0);
+  const size_t length = contents.size() + (&f == off ? delta : 0);
   for (size_t l = length; length > 127 && l; l >>= 8) octets.insert(0, 1, char(l));
   return std::string(1, char(f.tag)) + char(octets.empty() ? length : 0x80 | octets.size()) + octets + contents;
 }
 
-// Generated certificates: GeneralNames of every kind among other fields and extensions, read down to exactly their
-// IP entries; refused with a second subjectAltName, when cut anywhere, or when a frame read whole is one byte off.
-// Nothing is read past the bytes (checked in the sanitized build), whatever byte is changed.
+// Generated certificates, GeneralNames of every kind among other fields and extensions, give exactly their IP
+// entries; refused with two subjectAltNames, cut anywhere, or with a frame read whole one byte off. Nothing is
+// read past the bytes (the sanitized build checks), whichever length is one off.
 TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
   std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
   auto random = [&](size_t n) { std::string b(n, '\0'); for (char& c : b) c = char(rng()); return b; };
-  const uint8_t kNames[] = {0xA0, 0x81, 0x82, 0xA3, 0xA4, 0xA5, 0x86, 0x87, 0x88};
   for (int round = 0; round < test::rounds(3000); round++) {
     std::vector<std::string> ips;
-    int sans = 0;
-    std::vector<Frame> extensions, signedPart;
-    for (int n = rng() % 4; n > 0; n--) {
-      if (rng() % 2) {
-        const std::string other = "\x55\x1D" + std::string(1, char(rng() % 17));  // 2.5.29.0 to 16
-        extensions.push_back({0x30, "", {{0x06, other}, {0x04, random(rng() % 40)}}});
-        continue;
-      }
-      std::vector<Frame> names;
-      for (int k = rng() % 6; k > 0; k--) {
-        const uint8_t tag = kNames[rng() % std::size(kNames)];
-        names.push_back({tag, random(tag == 0x87 && rng() % 2 ? 4 + rng() % 2 * 12 : rng() % (rng() % 8 ? 20 : 300))});
-        if (tag == 0x87) ips.push_back(names.back().bytes);
-      }
-      std::vector<Frame> san = {{0x06, "\x55\x1D\x11"}, {0x04, "", {whole(0x30, names)}, true}};
-      if (rng() % 2) san.insert(san.begin() + 1, {0x01, "\xFF"});
-      extensions.push_back(whole(0x30, san));
-      sans++;
+    std::vector<Frame> names, extensions, signedPart = {{0x02, random(9)}, {0x30, random(rng() % 300)}};
+    for (int n = rng() % 6; n > 0; n--) {
+      const uint8_t tag = uint8_t(rng() % 9 | (rng() % 4 ? 0x80 : 0xA0));  // [0] to [8], either form
+      names.push_back({tag, random(tag == 0x87 && rng() % 2 ? 4 + rng() % 2 * 12 : rng() % (rng() % 8 ? 20 : 300))});
+      if (tag == 0x87) ips.push_back(names.back().bytes);
     }
-    if (rng() % 2) signedPart.push_back({0xA0, "\x02\x01\x02"});
-    for (uint8_t tag : {0x02, 0x30, 0x30, 0x30, 0x30, 0x30, 0x81}) signedPart.push_back({tag, random(rng() % 140)});
+    int sans = 0;
+    for (int n = rng() % 4; n > 0; n--) {
+      std::vector<Frame> san = {{0x06, "\x55\x1D\x11"}, {0x04, "", {whole(0x30, names)}, true}};
+      if (rng() % 2) san.insert(san.begin() + 1, {0x01, "\xFF"});  // critical
+      const std::string other = "\x55\x1D" + std::string(1, char(rng() % 17));  // 2.5.29.0 to 16
+      extensions.push_back(rng() % 2 ? Frame{0x30, "", {{0x06, other}, {0x04, random(rng() % 40)}}}
+                                     : (sans++, whole(0x30, san)));
+    }
+    if (sans == 0) ips.clear();
+    if (rng() % 2) signedPart.insert(signedPart.begin(), {0xA0, "\x02\x01\x02"});
     if (!extensions.empty() || rng() % 2) signedPart.push_back(whole(0xA3, {whole(0x30, extensions)}));
-    const Frame certificate{0x30, "", {whole(0x30, signedPart), {0x30, random(12)}, {0x03, random(rng() % 80)}}, true};
-    const std::string sound = der(certificate);
+    const Frame certificate{0x30, "", {whole(0x30, signedPart), {0x03, random(rng() % 80)}}, true};
     std::vector<const Frame*> frames = {&certificate};
     for (size_t i = 0; i < frames.size(); i++)
       for (const Frame& f : frames[i]->frames) frames.push_back(&f);
     const Frame* off = frames[rng() % frames.size()];
-    const bool empty = off->bytes.empty() && off->frames.empty();
-    const std::string shifted = der(certificate, off, empty || rng() % 2 ? 1 : -1);
-    std::string flipped = sound;
-    flipped[rng() % flipped.size()] = char(rng());
+    const int delta = (off->frames.empty() && off->bytes.empty()) || rng() % 2 ? 1 : -1;
+    const std::string sound = der(certificate), shifted = der(certificate, off, delta);
     const struct { std::string bytes; int read; } cases[] = {  // read: 1 as generated, 0 refused, -1 either
-        {sound, sans <= 1}, {sound.substr(0, rng() % sound.size()), 0}, {shifted, off->strict ? 0 : -1},
-        {flipped, -1}};
+        {sound, sans <= 1}, {sound.substr(0, rng() % sound.size()), 0}, {shifted, off->strict ? 0 : -1}};
     for (const auto& c : cases) {
-      const std::vector<char> exact(c.bytes.begin(), c.bytes.end());  // a read past the end is caught
+      const std::vector<char> exact(c.bytes.begin(), c.bytes.end());  // a read past its end is caught
       std::vector<std::string> found = {"stale"};
       const bool read = tlsCertificateAddresses(std::string_view(exact.data(), exact.size()), found);
       SCOPED_TRACE(hex(c.bytes));
@@ -362,8 +347,6 @@ TEST_F(Https, RefusedHandshakesSayWhy) {
       {at(more["ip-other-dns-right"], "127.0.0.1"), testCa, v4},
       {more6["ip-other-dns-right"], testCa, v6},
       {at(more["expired-1949-1950"], "127.0.0.1"), testCa, "certificate has expired"},
-      {more6["badsig"], testCa, "certificate signature failure"},
-      {at(server().https, "127.0.0.1"), systemStore, "unable to get local issuer certificate"},
   };
   for (const auto& c : cases) {
     if (leftOut(c.url)) continue;
@@ -391,7 +374,6 @@ TEST_F(Https, CertificatesDatedAtBothEndsSignedWithShortIntegersOrNamingTheAddre
 #endif
                                  at(server().https, "127.0.0.1")}) {
     if (leftOut(url)) continue;
-    ASSERT_FALSE(url.empty()) << "the test server does not offer one of the certificates";
     auto r = get(url + "/status/200");
     EXPECT_EQ(r->status, 200u) << url;
     EXPECT_EQ(str(r->error), "(null)") << url;

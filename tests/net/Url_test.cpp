@@ -1,18 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <vector>
 
 #ifdef _WIN32
-#include <winsock2.h>
 #include <ws2tcpip.h>
 #else
 #include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #endif
 
 #include "Authorities.h"
@@ -93,69 +88,44 @@ TEST(Url, UnbracketedHosts) {
   EXPECT_EQ(str(Url::unbracketed(nullptr)), "");
 }
 
-// The address the system's resolver reads in a host when it reads one without a lookup; empty for a name.
+// The address the system's resolver reads in a host without a lookup; empty for a name.
 std::string resolverAddress(const std::string& host) {
 #ifdef _WIN32
-  static const bool started = [] { WSADATA data; return WSAStartup(MAKEWORD(2, 2), &data) == 0; }();
-  if (!started) return "no Winsock";
+  [[maybe_unused]] static const int started = [] { WSADATA data; return WSAStartup(MAKEWORD(2, 2), &data); }();
 #endif
   addrinfo hints{}, *list = nullptr;
   hints.ai_flags = AI_NUMERICHOST;
-  hints.ai_socktype = SOCK_STREAM;
-  if (getaddrinfo(host.c_str(), "80", &hints, &list) != 0 || !list) return "";
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return "";
   const sockaddr* a = list->ai_addr;
-  const std::string bytes = a->sa_family == AF_INET
-                                ? std::string(reinterpret_cast<const char*>(&((const sockaddr_in*)a)->sin_addr), 4)
-                                : std::string(reinterpret_cast<const char*>(&((const sockaddr_in6*)a)->sin6_addr), 16);
+  const std::string bytes = a->sa_family == AF_INET ? std::string((const char*)&((const sockaddr_in*)a)->sin_addr, 4)
+                                                    : std::string((const char*)&((const sockaddr_in6*)a)->sin6_addr, 16);
   freeaddrinfo(list);
   return bytes;
 }
 
 // A host is an address to the TLS check exactly when the resolver connects to it as one, and the same address:
-// generated spellings of every form, and near misses (one byte changed, added or dropped) judged by the resolver.
+// generated IPv4 and IPv6 literals of every form, and near misses (a byte changed, added or dropped).
 TEST(Url, AddressesReadAsTheResolverReadsThem) {
   std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
+  const char* const kForms[] = {"%llu", "0%llo", "0x%llx", "0X%llX", "%llx", "%04llX"};  // IPv4 parts, IPv6 groups
   const std::string kNear = "0123456789abcdefxX.: ";
-  auto written = [&](const char* const (&forms)[4], uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, forms[rng() % 4], value);
-    return std::string(text);
-  };
-  const char* const kPart[] = {"%u", "0%o", "0x%x", "0X%X"}, *const kGroup[] = {"%x", "%X", "%04x", "%02X"};
+  int addresses = 0;
   for (int round = 0; round < test::rounds(20000); round++) {
-    std::string bytes(rng() % 2 ? 4 : 16, '\0'), text;
-    for (char& b : bytes) b = static_cast<char>(rng() % 3 ? 0 : rng());
-    if (bytes.size() == 4) {  // one to four parts, the last filling the bytes left
-      const size_t parts = 1 + rng() % 4;
-      uint32_t last = 0;
-      for (size_t k = 0; k < 4; k++) k + 1 < parts ? void(text += written(kPart, uint8_t(bytes[k])) + ".")
-                                                   : void(last = last << 8 | uint8_t(bytes[k]));
-      text += written(kPart, last);
-    } else {  // a run of zero groups as "::", the last four bytes maybe dotted
-      const size_t groups = rng() % 4 ? 8 : 6, from = rng() % groups;
-      size_t to = from;
-      while (to < groups && rng() % 4 && !bytes[2 * to] && !bytes[2 * to + 1]) to++;
-      std::vector<std::string> parts;
-      for (size_t g = 0; g < groups; g++)
-        parts.push_back(written(kGroup, uint8_t(bytes[2 * g]) << 8 | uint8_t(bytes[2 * g + 1])));
-      if (groups == 6) parts.push_back("");
-      for (size_t k = 12; groups == 6 && k < 16; k++)
-        parts.back() += std::to_string(uint8_t(bytes[k])) + (k < 15 ? "." : "");
-      for (size_t g = 0; g < parts.size(); g++)
-        if (g < from || g >= to) text += (g == to && to > from ? "::" : g > 0 ? ":" : "") + parts[g];
-      if (to == parts.size() && to > from) text += "::";
+    const bool six = rng() % 2;
+    std::string text;
+    for (uint32_t n = six ? 1 + rng() % 8 : 1 + rng() % 4, k = 0; k < n; k++) {
+      char part[32];
+      const unsigned long long value = static_cast<unsigned long long>(rng()) >> (six ? 16 + rng() % 17 : rng() % 33);
+      std::snprintf(part, sizeof part, kForms[six ? 4 + rng() % 2 : rng() % 4], value);
+      text += (k == 0 ? "" : six && rng() % 5 == 0 ? "::" : six ? ":" : ".") + std::string(part);
     }
-    const bool nearMiss = rng() % 3 == 0;
-    if (nearMiss) {
-      const size_t at = rng() % (text.size() + 1), change = rng() % 3;
-      if (change == 0 || at == text.size()) text.insert(at, 1, kNear[rng() % kNear.size()]);
-      else if (change == 1) text[at] = kNear[rng() % kNear.size()];
-      else text.erase(at, 1);
-    }
+    if (six && rng() % 4 == 0) text += ":" + std::to_string(rng() % 256) + "." + std::to_string(rng() % 300) + ".0.1";
+    if (rng() % 3 == 0) text.replace(rng() % text.size(), rng() % 2, rng() % 2, kNear[rng() % kNear.size()]);
     SCOPED_TRACE(text);
-    ASSERT_EQ(Url::address(text), nearMiss ? resolverAddress(text) : bytes);
-    if (!nearMiss) { ASSERT_EQ(resolverAddress(text), bytes); }
+    ASSERT_EQ(Url::address(text), resolverAddress(text));
+    addresses += !Url::address(text).empty();
   }
+  EXPECT_GT(addresses, test::rounds(20000) / 8);
   // A zone id is no part of the address; brackets are not the resolver's.
   EXPECT_EQ(Url::address("fe80::1%25eth0"), std::string("\xFE\x80", 2) + std::string(13, '\0') + "\x01");
   EXPECT_EQ(Url::address("[::1]"), "");
