@@ -92,6 +92,17 @@ struct DerFrames {
   }
 };
 
+}  // namespace
+
+bool tlsIsOneDerFrame(std::string_view der) {
+  DerFrames frames{der};
+  uint8_t tag = 0;
+  std::string_view contents;
+  return frames.next(tag, contents) && frames.rest.empty();
+}
+
+namespace {
+
 constexpr uint8_t kSequence = 0x30, kBoolean = 0x01, kOctets = 0x04, kOid = 0x06;
 constexpr uint8_t kExtensions = 0xA3;  // [3] of the signed part
 constexpr uint8_t kIpAddress = 0x87;   // [7] of a GeneralName

@@ -65,6 +65,9 @@ TlsPemFault tlsReadPemCertificate(std::string_view block, std::string& der);
 // at all.
 std::vector<TlsBundleCertificate> tlsBundleCertificates(std::string_view pem, const char* path, Ref<String>* why);
 
+// Whether the bytes are one whole DER frame (its tag, its length and its
+// contents) and nothing after it.
+bool tlsIsOneDerFrame(std::string_view der);
 // The subjectAltName IP-address entries of a certificate, read from its DER
 // bytes in their order. False when the bytes are not one whole certificate
 // down to those entries (a frame cut short or running past its container,

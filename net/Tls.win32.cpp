@@ -47,26 +47,10 @@ namespace {
 constexpr DWORD kIgnoreUnknownCa = 0x00000100;  // SECURITY_FLAG_IGNORE_UNKNOWN_CA
 constexpr uint8_t kAlertRecord = 21;             // TLS record content type
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // 1. Reading a bundle's certificates
-
-// The length of the DER frame at the start of the bytes (its tag, its
-// length octets and its contents), 0 when no whole frame is there.
-size_t derFrameLength(const std::string& der) {
-  if (der.size() < 2) return 0;
-  const uint8_t first = static_cast<uint8_t>(der[1]);
-  size_t header = 2, length = first;
-  if (first & 0x80) {
-    const size_t octets = first & 0x7F;
-    if (octets == 0 || octets > 4 || der.size() < 2 + octets) return 0;
-    length = 0;
-    for (size_t i = 0; i < octets; i++) length = length << 8 | static_cast<uint8_t>(der[2 + i]);
-    header += octets;
-  }
-  return header + length <= der.size() ? header + length : 0;
-}
-
-}  // namespace
 
 // crypt32's own base64 and X.509 readers. CertCreateCertificateContext
 // keeps whatever bytes it was given, so the certificate's own frame must
@@ -94,7 +78,7 @@ TlsPemFault tlsReadPemCertificate(std::string_view block, std::string& der) {
     return TlsPemFault::notCertificate;
   }
   CertFreeCertificateContext(certificate);
-  if (derFrameLength(der) == der.size()) return TlsPemFault::none;
+  if (tlsIsOneDerFrame(der)) return TlsPemFault::none;
   der.clear();
   return TlsPemFault::trailingBytes;
 }
