@@ -96,9 +96,9 @@ std::string resolverAddress(const std::string& host) {
   addrinfo hints{}, *list = nullptr;
   hints.ai_flags = AI_NUMERICHOST;
   if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return "";
-  const sockaddr* a = list->ai_addr;
-  const std::string bytes = a->sa_family == AF_INET ? std::string((const char*)&((const sockaddr_in*)a)->sin_addr, 4)
-                                                    : std::string((const char*)&((const sockaddr_in6*)a)->sin6_addr, 16);
+  const char* in4 = (const char*)&((const sockaddr_in*)list->ai_addr)->sin_addr;
+  const char* in6 = (const char*)&((const sockaddr_in6*)list->ai_addr)->sin6_addr;
+  const std::string bytes = list->ai_family == AF_INET ? std::string(in4, 4) : std::string(in6, 16);
   freeaddrinfo(list);
   return bytes;
 }
