@@ -115,7 +115,9 @@ TEST(Url, AddressesReadAsTheResolverReadsThem) {
     std::string text;
     for (uint32_t n = six ? 1 + rng() % 8 : 1 + rng() % 4, k = 0; k < n; k++) {
       char part[32];
-      const unsigned long long value = static_cast<unsigned long long>(rng()) >> (six ? 16 + rng() % 17 : rng() % 33);
+      const int bits = six ? 16 : 8 * (1 + rng() % 4);  // a field's widths: its largest value, and one more
+      const unsigned long long value = rng() % 4 ? (unsigned long long)rng() >> (six ? 16 + rng() % 17 : rng() % 33)
+                                                 : (1ull << bits) - rng() % 2;
       std::snprintf(part, sizeof part, kForms[six ? 4 + rng() % 2 : rng() % 4], value);
       text += (k == 0 ? "" : six && rng() % 5 == 0 ? "::" : six ? ":" : ".") + std::string(part);
     }
