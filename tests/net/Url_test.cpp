@@ -104,30 +104,22 @@ std::string resolverAddress(const std::string& host) {
 }
 
 // A host is an address to the TLS check exactly when the resolver connects to it as one, and the same address:
-// generated IPv4 and IPv6 literals of every form, and near misses (a byte changed, added or dropped).
+// generated texts of address pieces, fields at and past their largest values, in every form and near misses.
 TEST(Url, AddressesReadAsTheResolverReadsThem) {
   std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
-  const char* const kForms[] = {"%llu", "0%llo", "0x%llx", "0X%llX", "%llx", "%04llX"};  // IPv4 parts, IPv6 groups
-  const std::string kNear = "0123456789abcdefxX.: ";
+  const char* const kPieces[] = {"0",     "1",     "08",         "017",        "0x",         "0XfF",       "0x100",
+                                 "255",   "256",   "65535",      "65536",      "16777215",   "16777216",   "4294967295",
+                                 "4294967296", "ffff", "10000",  "0:0:0:0:",   ":A:b:C",     "::",         "::1",
+                                 "1.2.3.4", "1.2.3.04", ".",     ".",          ":",          " "};
   int addresses = 0;
-  for (int round = 0; round < test::rounds(20000); round++) {
-    const bool six = rng() % 2;
+  for (int round = 0; round < test::rounds(40000); round++) {
     std::string text;
-    for (uint32_t n = six ? 1 + rng() % 8 : 1 + rng() % 4, k = 0; k < n; k++) {
-      char part[32];
-      const int bits = six ? 16 : 8 * (1 + rng() % 4);  // a field's widths: its largest value, and one more
-      const unsigned long long value = rng() % 4 ? (unsigned long long)rng() >> (six ? 16 + rng() % 17 : rng() % 33)
-                                                 : (1ull << bits) - rng() % 2;
-      std::snprintf(part, sizeof part, kForms[six ? 4 + rng() % 2 : rng() % 4], value);
-      text += (k == 0 ? "" : six && rng() % 5 == 0 ? "::" : six ? ":" : ".") + std::string(part);
-    }
-    if (six && rng() % 4 == 0) text += ":" + std::to_string(rng() % 256) + "." + std::to_string(rng() % 300) + ".0.1";
-    if (rng() % 3 == 0) text.replace(rng() % text.size(), rng() % 2, rng() % 2, kNear[rng() % kNear.size()]);
+    for (int n = 1 + rng() % 10; n > 0; n--) text += kPieces[rng() % std::size(kPieces)];
     SCOPED_TRACE(text);
     ASSERT_EQ(Url::address(text), resolverAddress(text));
     addresses += !Url::address(text).empty();
   }
-  EXPECT_GT(addresses, test::rounds(20000) / 8);
+  EXPECT_GT(addresses, test::rounds(40000) / 20);
   // A zone id is no part of the address; brackets are not the resolver's.
   EXPECT_EQ(Url::address("fe80::1%25eth0"), std::string("\xFE\x80", 2) + std::string(13, '\0') + "\x01");
   EXPECT_EQ(Url::address("[::1]"), "");
