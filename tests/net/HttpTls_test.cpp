@@ -233,8 +233,8 @@ std::string der(const Frame& f, const Frame* off = nullptr, int delta = 0) {
 }
 
 // Generated certificates, GeneralNames of every kind among other fields and extensions, give exactly their IP
-// entries; refused with two subjectAltNames, cut anywhere, or with a frame read whole one byte off. Nothing is
-// read past the bytes (the sanitized build checks), whichever length is one off.
+// entries; refused with two subjectAltNames, cut anywhere, with a frame read whole one byte off, or with a frame
+// of another kind where one is required. Nothing is read past the bytes (the sanitized build checks).
 TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
   std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
   auto random = [&](size_t n) { std::string b(n, '\0'); for (char& c : b) c = char(rng()); return b; };
@@ -263,9 +263,12 @@ TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
       for (const Frame& f : frames[i]->frames) frames.push_back(&f);
     const Frame* off = frames[rng() % frames.size()];
     const int delta = (off->frames.empty() && off->bytes.empty()) || rng() % 2 ? 1 : -1;
+    Frame retagged = certificate;
+    retagged.frames[0].tag = uint8_t(0x31 + rng() % 0x4E);  // the signed part no SEQUENCE
     const std::string sound = der(certificate), shifted = der(certificate, off, delta);
     const struct { std::string bytes; int read; } cases[] = {  // read: 1 as generated, 0 refused, -1 either
-        {sound, sans <= 1}, {sound.substr(0, rng() % sound.size()), 0}, {shifted, off->strict ? 0 : -1}};
+        {sound, sans <= 1}, {sound.substr(0, rng() % sound.size()), 0}, {shifted, off->strict ? 0 : -1},
+        {der(retagged), 0}};
     for (const auto& c : cases) {
       const std::vector<char> exact(c.bytes.begin(), c.bytes.end());  // a read past its end is caught
       std::vector<std::string> found = {"stale"};
