@@ -233,7 +233,7 @@ std::string der(const Frame& f, const Frame* off = nullptr, int delta = 0) {
 }
 
 // Generated certificates, GeneralNames of every kind among other fields and extensions, give exactly their IP
-// entries; refused with two subjectAltNames, cut anywhere, with a frame read whole one byte off, or with a frame
+// entries; refused with two subjectAltNames or one not in an OCTET STRING, cut anywhere, with a frame read whole one byte off, or with a frame
 // of another kind where one is required. Nothing is read past the bytes (the sanitized build checks).
 TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
   std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
@@ -246,13 +246,14 @@ TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
       names.push_back({tag, random(tag == 0x87 && rng() % 2 ? 4 + rng() % 2 * 12 : rng() % (rng() % 8 ? 20 : 300))});
       if (tag == 0x87) ips.push_back(names.back().bytes);
     }
-    int sans = 0;
+    int sans = 0, unsound = 0;
     for (int n = rng() % 4; n > 0; n--) {
-      std::vector<Frame> san = {{0x06, "\x55\x1D\x11"}, {0x04, "", {whole(0x30, names)}, true}};
+      const uint8_t octets = rng() % 8 ? 0x04 : 0x24;  // its value an OCTET STRING, or one in pieces (not DER)
+      std::vector<Frame> san = {{0x06, "\x55\x1D\x11"}, {octets, "", {whole(0x30, names)}, true}};
       if (rng() % 2) san.insert(san.begin() + 1, {0x01, "\xFF"});  // critical
       const std::string other = "\x55\x1D" + std::string(1, char(rng() % 17));  // 2.5.29.0 to 16
       extensions.push_back(rng() % 2 ? Frame{0x30, "", {{0x06, other}, {0x04, random(rng() % 40)}}}
-                                     : (sans++, whole(0x30, san)));
+                                     : (sans++, unsound += octets != 0x04, whole(0x30, san)));
     }
     if (sans == 0) ips.clear();
     if (rng() % 2) signedPart.insert(signedPart.begin(), {0xA0, "\x02\x01\x02"});
@@ -267,7 +268,7 @@ TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
     retagged.frames[0].tag = uint8_t(0x31 + rng() % 0x4E);  // the signed part no SEQUENCE
     const std::string sound = der(certificate), shifted = der(certificate, off, delta);
     const struct { std::string bytes; int read; } cases[] = {  // read: 1 as generated, 0 refused, -1 either
-        {sound, sans <= 1}, {sound.substr(0, rng() % sound.size()), 0}, {shifted, off->strict ? 0 : -1},
+        {sound, sans <= 1 && !unsound}, {sound.substr(0, rng() % sound.size()), 0}, {shifted, off->strict ? 0 : -1},
         {der(retagged), 0}};
     for (const auto& c : cases) {
       const std::vector<char> exact(c.bytes.begin(), c.bytes.end());  // a read past its end is caught
