@@ -233,8 +233,9 @@ std::string der(const Frame& f, const Frame* off = nullptr, int delta = 0) {
 }
 
 // Generated certificates, GeneralNames of every kind among other fields and extensions, give exactly their IP
-// entries; refused with two subjectAltNames or one not in an OCTET STRING, cut anywhere, with a frame read whole one byte off, or with a frame
-// of another kind where one is required. Nothing is read past the bytes (the sanitized build checks).
+// entries; refused with two subjectAltNames or one not in an OCTET STRING, cut anywhere, with a frame read whole
+// one byte off, or with another kind of frame where one is required. Nothing is read past the bytes (the
+// sanitized build checks).
 TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
   std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
   auto random = [&](size_t n) { std::string b(n, '\0'); for (char& c : b) c = char(rng()); return b; };
