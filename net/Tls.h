@@ -5,7 +5,8 @@
 //
 // Natively it stands on libtls (Tls.posix.cpp); on Windows on Schannel
 // (Tls.win32.cpp), whose own set-up trusts the system's root store.
-// Certificates and host names are verified on both.
+// Certificates and host names are verified on both; a host written as an
+// IP address is matched by the program itself (tlsAddressFault).
 //
 // A failed set-up or handshake says why in `why` when the caller asks, in
 // the library's words ("certificate has expired") or, for a bundle file,
@@ -63,6 +64,21 @@ TlsPemFault tlsReadPemCertificate(std::string_view block, std::string& der);
 // "... has bytes after its certificate"): a bundle is taken whole or not
 // at all.
 std::vector<TlsBundleCertificate> tlsBundleCertificates(std::string_view pem, const char* path, Ref<String>* why);
+
+// Whether the bytes are one whole DER frame (its tag, its length and its
+// contents) and nothing after it.
+bool tlsIsOneDerFrame(std::string_view der);
+// The subjectAltName IP-address entries of a certificate, read from its DER
+// bytes in their order. False when the bytes are not one whole certificate
+// down to those entries (a frame cut short or running past its container,
+// bytes left over, a second subjectAltName); nothing is read past them.
+bool tlsCertificateAddresses(std::string_view der, std::vector<std::string>& addresses);
+// Why the leaf certificate does not serve a host written as an address
+// (`address`, its bytes from Url::address): only an IP-address entry of
+// exactly those bytes names it, never a DNS entry, a wildcard or the
+// subject's common name. Empty when one does. Both builds call it once the
+// platform verified the chain, with the platform's own name check left out.
+std::string tlsAddressFault(std::string_view leafDer, std::string_view address, const char* host);
 
 // One TLS session over a socket that its caller owns and closes afterwards.
 class TlsConnection : public Object {

@@ -2,6 +2,7 @@
 #include "net/Tls.h"
 
 #include "foundation/Files.h"
+#include "net/Url.h"
 
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
@@ -146,11 +147,19 @@ TlsPemFault tlsReadPemCertificate(std::string_view block, std::string& der) {
   return fault;
 }
 
+// Two configurations with the same authorities: one for host names, whose
+// name libtls checks, and one for hosts written as addresses, where libtls
+// verifies the chain only and the program checks the address itself
+// (tlsAddressFault): libtls takes a subject's common name written as the
+// address, and reads an address in a form it does not know ("127.1") as a
+// DNS name.
 struct TlsClient::State {
   struct tls_config* config = nullptr;
+  struct tls_config* addressConfig = nullptr;
   bool ready = false;  // a bundle loaded, or the default set up
   ~State() {
     if (config) tls_config_free(config);
+    if (addressConfig) tls_config_free(addressConfig);
   }
 };
 
@@ -159,6 +168,8 @@ TlsClient::~TlsClient() = default;
 
 void TlsClient::init() {
   if (!state_->config) state_->config = tls_config_new();
+  if (!state_->addressConfig && (state_->addressConfig = tls_config_new()))
+    tls_config_insecure_noverifyname(state_->addressConfig);
 }
 
 namespace {
@@ -178,16 +189,18 @@ bool configures(struct tls_config* config) {
 // path, since its own read waits on a pipe for ever and has no cap. It is
 // handed the certificate blocks alone: another kind of block, or a
 // malformed one, would fail its whole load at the first handshake.
-bool loadBundle(struct tls_config* config, const char* path, Ref<String>* why) {
+bool loadBundle(TlsClient::State& state, const char* path, Ref<String>* why) {
   Ref<String> pem = tlsReadBundle(path, why);
   if (!pem) return false;
   const std::vector<TlsBundleCertificate> certificates = tlsBundleCertificates(pem->view(), path, why);
   if (certificates.empty()) return false;
   std::string authorities;
   for (const TlsBundleCertificate& c : certificates) authorities.append(c.pem).push_back('\n');
-  const bool ok = tls_config_set_ca_mem(config, reinterpret_cast<const uint8_t*>(authorities.data()),
-                                        authorities.size()) == 0 &&
-                  configures(config);
+  bool ok = true;
+  for (struct tls_config* config : {state.config, state.addressConfig})
+    ok = ok && tls_config_set_ca_mem(config, reinterpret_cast<const uint8_t*>(authorities.data()),
+                                     authorities.size()) == 0 &&
+         configures(config);
   if (!ok && why) *why = String::withFormat("%s cannot be loaded", path);
   return ok;
 }
@@ -223,19 +236,19 @@ Ref<String> reasonOf(struct tls* ctx) {
 
 bool TlsClient::init(const char* bundlePath, Ref<String>* why) {
   init();
-  if (!state_->config || !bundlePath) return false;
-  if (!loadBundle(state_->config, bundlePath, why)) return false;
+  if (!state_->config || !state_->addressConfig || !bundlePath) return false;
+  if (!loadBundle(*state_, bundlePath, why)) return false;
   state_->ready = true;
   return true;
 }
 
 bool TlsClient::setupWithoutBundle(Ref<String>* why) {
   init();
-  if (!state_->config) return false;
+  if (!state_->config || !state_->addressConfig) return false;
   // The library's default CA file, read as every bundle is.
   // A missing one is no fault to report: the search goes on.
   const char* file = tls_default_ca_cert_file();
-  if (!file || !Files::exists(String::withCString(file)) || !loadBundle(state_->config, file, why)) return false;
+  if (!file || !Files::exists(String::withCString(file)) || !loadBundle(*state_, file, why)) return false;
   state_->ready = true;
   return true;
 }
@@ -246,11 +259,22 @@ Ref<TlsConnection> TlsClient::connect(SocketIO::Handle socket, const char* host,
   if (!ctx) return nullptr;
   // The connection owns the context from here on, and frees it on failure.
   auto connection = make<LibTlsConnection>(ctx, static_cast<int>(socket));
-  if (tls_configure(ctx, state_->config) != 0 || !connection->handshake(host)) {
+  const std::string address = Url::address(host);
+  if (tls_configure(ctx, address.empty() ? state_->config : state_->addressConfig) != 0 ||
+      !connection->handshake(host)) {
     if (why) *why = reasonOf(ctx);
     return nullptr;
   }
-  return connection;
+  if (address.empty()) return connection;
+  // The leaf is the first certificate of the chain libtls hands back.
+  size_t length = 0;
+  const uint8_t* chain = tls_peer_cert_chain_pem(ctx, &length);
+  const std::vector<TlsBundleCertificate> certificates =
+      tlsBundleCertificates(std::string_view(reinterpret_cast<const char*>(chain), chain ? length : 0), "", nullptr);
+  const std::string fault = tlsAddressFault(certificates.empty() ? "" : certificates[0].der, address, host);
+  if (fault.empty()) return connection;
+  if (why) *why = make<String>(std::string_view(fault));
+  return nullptr;
 }
 
 }  // namespace quorl

@@ -10,7 +10,8 @@
 // Schannel runs with manual validation: the chain is built and checked here
 // after the handshake, against the bundle's authorities when the client was
 // loaded with one, else against the system's root store. Either way the
-// host name must match the certificate.
+// host name must match the certificate; a host written as an address must
+// be one of its IP-address entries.
 #include "net/Tls.h"
 
 #include "foundation/String.h"
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "foundation/WideText.h"
+#include "net/Url.h"
 
 namespace quorl {
 
@@ -45,26 +47,10 @@ namespace {
 constexpr DWORD kIgnoreUnknownCa = 0x00000100;  // SECURITY_FLAG_IGNORE_UNKNOWN_CA
 constexpr uint8_t kAlertRecord = 21;             // TLS record content type
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // 1. Reading a bundle's certificates
-
-// The length of the DER frame at the start of the bytes (its tag, its
-// length octets and its contents), 0 when no whole frame is there.
-size_t derFrameLength(const std::string& der) {
-  if (der.size() < 2) return 0;
-  const uint8_t first = static_cast<uint8_t>(der[1]);
-  size_t header = 2, length = first;
-  if (first & 0x80) {
-    const size_t octets = first & 0x7F;
-    if (octets == 0 || octets > 4 || der.size() < 2 + octets) return 0;
-    length = 0;
-    for (size_t i = 0; i < octets; i++) length = length << 8 | static_cast<uint8_t>(der[2 + i]);
-    header += octets;
-  }
-  return header + length <= der.size() ? header + length : 0;
-}
-
-}  // namespace
 
 // crypt32's own base64 and X.509 readers. CertCreateCertificateContext
 // keeps whatever bytes it was given, so the certificate's own frame must
@@ -92,7 +78,7 @@ TlsPemFault tlsReadPemCertificate(std::string_view block, std::string& der) {
     return TlsPemFault::notCertificate;
   }
   CertFreeCertificateContext(certificate);
-  if (derFrameLength(der) == der.size()) return TlsPemFault::none;
+  if (tlsIsOneDerFrame(der)) return TlsPemFault::none;
   der.clear();
   return TlsPemFault::trailingBytes;
 }
@@ -291,7 +277,11 @@ std::string policyFault(DWORD error, const std::wstring& host, PCCERT_CHAIN_CONT
   return text;
 }
 
-bool verifyServer(PCCERT_CONTEXT server, HCERTSTORE bundle, const std::wstring& host, std::string& why) {
+// `checkName` false leaves the host's name out of the policy check: a host
+// written as an address is matched by the program (tlsAddressFault), since
+// the policy compares it as a DNS name.
+bool verifyServer(PCCERT_CONTEXT server, HCERTSTORE bundle, const std::wstring& host, bool checkName,
+                  std::string& why) {
   why = "certificate verify failed";
   HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
   if (!extra) return false;
@@ -338,7 +328,7 @@ bool verifyServer(PCCERT_CONTEXT server, HCERTSTORE bundle, const std::wstring& 
     https.cbStruct = sizeof https;
     https.dwAuthType = AUTHTYPE_SERVER;
     https.fdwChecks = bundle ? kIgnoreUnknownCa : 0;
-    https.pwszServerName = const_cast<wchar_t*>(host.c_str());
+    https.pwszServerName = checkName ? const_cast<wchar_t*>(host.c_str()) : nullptr;
     CERT_CHAIN_POLICY_PARA policy{};
     policy.cbSize = sizeof policy;
     policy.pvExtraPolicyPara = &https;
@@ -684,7 +674,13 @@ Ref<TlsConnection> TlsClient::connect(SocketIO::Handle socket, const char* host,
     server = connection->serverCertificate();
     if (!server) reason = "the server sent no certificate";
   }
-  const bool trusted = server && verifyServer(server, state_->bundle, wideHost, reason);
+  const std::string address = Url::address(host);
+  bool trusted = server && verifyServer(server, state_->bundle, wideHost, address.empty(), reason);
+  if (trusted && !address.empty()) {
+    reason = tlsAddressFault(
+        std::string_view(reinterpret_cast<const char*>(server->pbCertEncoded), server->cbCertEncoded), address, host);
+    trusted = reason.empty();
+  }
   if (server) CertFreeCertificateContext(server);
   if (trusted) return connection;
   if (why) *why = make<String>(std::string_view(reason));

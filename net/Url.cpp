@@ -1,5 +1,6 @@
 #include "net/Url.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorl {
@@ -61,6 +62,122 @@ Ref<String> Url::unbracketed(Ptr<const String> host) {
   const uint32_t n = host->byteLength();
   if (n >= 2 && host->byteAt(0) == '[' && host->byteAt(n - 1) == ']') return host->substringBytes(1, n - 2);
   return String::withString(host);
+}
+
+namespace {
+
+// One part of an IPv4 literal as the resolver reads it: decimal, octal
+// behind a leading 0, hexadecimal behind 0x; none past 32 bits.
+bool ipv4Part(std::string_view text, uint32_t& value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  uint32_t base = 10;
+  size_t at = 0;
+  if (text.size() > 1 && text[0] == '0') {
+    const bool hex = text[1] == 'x' || text[1] == 'X';
+    base = hex ? 16 : 8;
+    at = hex ? 2 : 1;
+    if (at == text.size()) return false;
+  }
+  uint64_t v = 0;
+  for (; at < text.size(); at++) {
+    const int32_t digit = Url::_hex(static_cast<uint8_t>(text[at]));
+    if (digit < 0 || static_cast<uint32_t>(digit) >= base) return false;
+    v = v * base + static_cast<uint32_t>(digit);
+    if (v > 0xFFFFFFFFu) return false;
+  }
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+// One to four parts: each but the last is one byte, the last fills the
+// bytes left ("127.1" is 127.0.0.1).
+std::string ipv4(std::string_view text) {
+  uint32_t parts[4];
+  size_t count = 0;
+  for (size_t from = 0;;) {
+    const size_t dot = text.find('.', from);
+    if (count == 4 || !ipv4Part(text.substr(from, dot - from), parts[count++])) return {};
+    if (dot == std::string_view::npos) break;
+    from = dot + 1;
+  }
+  uint32_t value = parts[count - 1];
+  if (count > 1 && value >> (8 * (5 - count)) != 0) return {};
+  for (size_t k = 0; k + 1 < count; k++) {
+    if (parts[k] > 255) return {};
+    value |= parts[k] << (24 - 8 * k);
+  }
+  return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+          static_cast<char>(value)};
+}
+
+// The dotted tail of an IPv6 literal: four decimal bytes, no leading zeros.
+bool dottedQuad(std::string_view text, char* out) {
+  size_t count = 0;
+  for (size_t from = 0;;) {
+    const size_t dot = text.find('.', from);
+    const std::string_view part = text.substr(from, dot - from);
+    uint32_t value = 0;
+    if (count == 4 || part.empty() || part.size() > 3 || (part.size() > 1 && part[0] == '0')) return false;
+    for (char c : part) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (value > 255) return false;
+    out[count++] = static_cast<char>(value);
+    if (dot == std::string_view::npos) return count == 4;
+    from = dot + 1;
+  }
+}
+
+// Groups of one to four hex digits, one "::" standing for at least one
+// group of zeros, the last two groups possibly written as a dotted quad.
+std::string ipv6(std::string_view text) {
+  char bytes[16] = {};
+  size_t n = 0, gap = std::string_view::npos, at = 0;
+  if (text.substr(0, 2) == "::") {
+    gap = 0;
+    at = 2;
+  }
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(':', at), text.size());
+    const std::string_view group = text.substr(at, end - at);
+    if (group.find('.') != std::string_view::npos) {
+      if (end != text.size() || n + 4 > 16 || !dottedQuad(group, bytes + n)) return {};
+      n += 4;
+      break;
+    }
+    uint32_t value = 0;
+    if (group.empty() || group.size() > 4 || n + 2 > 16) return {};
+    for (char c : group) {
+      const int32_t digit = Url::_hex(static_cast<uint8_t>(c));
+      if (digit < 0) return {};
+      value = value << 4 | static_cast<uint32_t>(digit);
+    }
+    bytes[n++] = static_cast<char>(value >> 8);
+    bytes[n++] = static_cast<char>(value);
+    if (end == text.size()) break;
+    at = end + 1;
+    if (at < text.size() && text[at] == ':') {
+      if (gap != std::string_view::npos) return {};
+      gap = n;
+      at++;
+    } else if (at == text.size()) {
+      return {};  // a single ':' at the end
+    }
+  }
+  if (gap == std::string_view::npos ? n != 16 : n == 16) return {};
+  if (gap != std::string_view::npos) {
+    std::copy_backward(bytes + gap, bytes + n, bytes + 16);
+    std::fill(bytes + gap, bytes + gap + 16 - n, '\0');
+  }
+  return std::string(bytes, 16);
+}
+
+}  // namespace
+
+std::string Url::address(std::string_view host) {
+  if (host.find(':') == std::string_view::npos) return ipv4(host);
+  return ipv6(host.substr(0, host.find('%')));
 }
 
 Ref<String> Url::host() const {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "foundation/Object.h"
 #include "foundation/String.h"
@@ -39,6 +41,13 @@ class Url : public Object {
   // The host as the resolver and the TLS name check take it: without the
   // brackets of an IPv6 literal ("::1"); any other host unchanged.
   static Ref<String> unbracketed(Ptr<const String> host);
+  // The address an unbracketed host stands for when it is written as one,
+  // read as the system's resolver reads it, so that the address a TLS
+  // session checks is the one connected to: 4 bytes for IPv4 in each form
+  // the resolver takes ("127.0.0.1", "127.1", "0x7f.0.0.1", "2130706433"),
+  // 16 for IPv6 ("::ffff:127.0.0.1" too; a zone id behind '%' is no part of
+  // it); empty for a host name.
+  static std::string address(std::string_view host);
   // The port written behind the host, 1..65535; 0 when none is written
   // (nothing, or nothing behind the ':', as "http://h:/" is read: the
   // scheme's own port). kInvalidPort whenever the authority is malformed

@@ -13,7 +13,8 @@ IPv6 loopback), "https PORT", "https-wrong PORT" (a certificate for another
 host name), "https-expired PORT" (an expired certificate), "https-future PORT"
 (a certificate not valid yet), "https-old PORT" (the server's certificate
 over TLS 1.0 and 1.1 only), "https-NAME PORT" for each --listener NAME (a
-certificate of its own: dated, or signed wrongly), and "silent PORT" (a listener that takes
+certificate of its own: dated, or signed wrongly) and "https6-NAME PORT" for
+the same on [::1] where the machine has it, and "silent PORT" (a listener that takes
 connections and never says a word), then "ready", and flushes. It stops when its standard input
 closes (unless --ignore-stdin), on SIGTERM, or after --lifetime seconds.
 
@@ -518,6 +519,8 @@ def main():
         servers.append(("https-future", Server(state, tls_context(args.future_cert, args.future_key))))
     for name, cert, key in args.listener:
         servers.append(("https-" + name, Server(state, tls_context(cert, key))))
+        if any(n == "http6" for n, _ in servers):  # the IPv6 loopback is there
+            servers.append(("https6-" + name, Server(state, tls_context(cert, key), host="::1")))
     if args.old_protocol and args.cert and args.key:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", DeprecationWarning)

@@ -11,6 +11,13 @@
 #   shortsig.pem        an ECDSA signature one of whose integers is shorter
 #                       than the key (one signature in 128 has one)
 #   badsig.pem          a signature that does not verify
+#   ip.pem              IP-address entries alone, 127.0.0.1 and ::1
+#   ip-mapped.pem       only ::ffff:127.0.0.1, an IPv6 address
+#   ip-other.pem        only the addresses 127.0.0.2 and ::2
+#   ip-other-dns-right.pem  those and DNS entries 127.0.0.1, ::1 and localhost
+#   dns-address.pem     only DNS entries written as addresses, 127.0.0.1 and ::1
+#   dns-wildcard.pem    only DNS:*.0.0.1
+#   cn-address.pem      no subjectAltName, its subject CN=127.0.0.1
 # The authority's own signature is a short one too, so that every chain the
 # tests build holds one. Usage: make_test_certs.sh DIR
 set -euo pipefail
@@ -28,15 +35,16 @@ mkdir -p ca.db/many
 printf '[ca]\ndefault_ca=test\n[test]\ndatabase=ca.db/index.txt\nnew_certs_dir=ca.db\nserial=ca.db/serial\ndefault_md=sha256\npolicy=any\nunique_subject=no\n[any]\ncommonName=supplied\n' >ca.db/ca.cnf
 : >ca.db/index.txt
 echo 01 >ca.db/serial
-extensions() { # file, subjectAltName (none for the authority)
+extensions() { # file, subjectAltName (empty for the authority, "none" for a leaf without one)
   if [ -z "$2" ]; then
     printf 'basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign\n' >"$1"
   else
-    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n' "$2" >"$1"
+    printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=serverAuth\n' >"$1"
+    [ "$2" = none ] || printf 'subjectAltName=%s\n' "$2" >>"$1"
   fi
 }
-request() { # name, subjectAltName
-  openssl req -new $ec -keyout "$1.key" -out "$1.csr" -subj "/CN=$1" 2>/dev/null
+request() { # name, subjectAltName[, common name (the name)]
+  openssl req -new $ec -keyout "$1.key" -out "$1.csr" -subj "/CN=${3:-$1}" 2>/dev/null
   extensions "$1.ext" "$2"
 }
 
@@ -86,14 +94,21 @@ extensions ca.ext ""
 short_signed ca.pem ca.csr ca.ext -selfsign -keyfile ca.key
 rm -f ca.csr ca.ext
 
-issue() { # name, subjectAltName[, days]
-  request "$1" "$2"
+issue() { # name, subjectAltName[, days[, common name]]
+  request "$1" "$2" "${4:-}"
   openssl x509 -req -in "$1.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -days "${3:-2}" -out "$1.pem" -extfile "$1.ext" 2>/dev/null
   rm -f "$1.csr" "$1.ext"
 }
 issue server "$server"
 issue wrong "DNS:wrong.invalid"
 issue expired "$server" -1
+issue ip "IP:127.0.0.1,IP:::1"
+issue ip-mapped "IP:::ffff:127.0.0.1"
+issue ip-other "IP:127.0.0.2,IP:::2"
+issue ip-other-dns-right "IP:127.0.0.2,IP:::2,DNS:127.0.0.1,DNS:::1,DNS:localhost"
+issue dns-address "DNS:127.0.0.1,DNS:::1"
+issue dns-wildcard "DNS:*.0.0.1"
+issue cn-address none 2 127.0.0.1
 
 dated() { # name, start, end (YYYYMMDDHHMMSSZ)
   request "$1" "$server"

@@ -217,6 +217,71 @@ TEST(TlsPem, ACertificateBlockGivesItsBytes) {
   }
 }
 
+// A DER frame to write: a tag and its contents (bytes, or frames); `strict` when a reader of the addresses must
+// refuse the certificate if the frame's length is one off (a frame it reads to its end, or the last one in such).
+struct Frame { uint8_t tag = 0; std::string bytes = {}; std::vector<Frame> frames = {}; bool strict = false; };
+Frame whole(uint8_t tag, std::vector<Frame> frames) {
+  if (!frames.empty()) frames.back().strict = true;
+  return {tag, "", std::move(frames), true};
+}
+std::string der(const Frame& f, const Frame* off = nullptr, int delta = 0) {
+  std::string contents = f.bytes, octets;
+  for (const Frame& c : f.frames) contents += der(c, off, delta);
+  const size_t length = contents.size() + (&f == off ? delta : 0);
+  for (size_t l = length; length > 127 && l; l >>= 8) octets.insert(0, 1, char(l));
+  return std::string(1, char(f.tag)) + char(octets.empty() ? length : 0x80 | octets.size()) + octets + contents;
+}
+
+// Generated certificates, GeneralNames of every kind among other fields and extensions, give exactly their IP
+// entries; refused with two subjectAltNames or one not in an OCTET STRING, cut anywhere, with a frame read whole
+// one byte off, or with another kind of frame where one is required. Nothing is read past the bytes (the
+// sanitized build checks).
+TEST(TlsCertificate, IpEntriesReadFromGeneratedCertificates) {
+  std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
+  auto random = [&](size_t n) { std::string b(n, '\0'); for (char& c : b) c = char(rng()); return b; };
+  for (int round = 0; round < test::rounds(3000); round++) {
+    std::vector<std::string> ips;
+    std::vector<Frame> names, extensions, signedPart = {{0x02, random(9)}, {0x30, random(rng() % 300)}};
+    for (int n = rng() % 6; n > 0; n--) {
+      const uint8_t tag = uint8_t(rng() % 9 | (rng() % 4 ? 0x80 : 0xA0));  // [0] to [8], either form
+      names.push_back({tag, random(tag == 0x87 && rng() % 2 ? 4 + rng() % 2 * 12 : rng() % (rng() % 8 ? 20 : 300))});
+      if (tag == 0x87) ips.push_back(names.back().bytes);
+    }
+    int sans = 0, unsound = 0;
+    for (int n = rng() % 4; n > 0; n--) {
+      const uint8_t octets = rng() % 8 ? 0x04 : 0x24;  // its value an OCTET STRING, or one in pieces (not DER)
+      std::vector<Frame> san = {{0x06, "\x55\x1D\x11"}, {octets, "", {whole(0x30, names)}, true}};
+      if (rng() % 2) san.insert(san.begin() + 1, {0x01, "\xFF"});  // critical
+      const std::string other = "\x55\x1D" + std::string(1, char(rng() % 17));  // 2.5.29.0 to 16
+      extensions.push_back(rng() % 2 ? Frame{0x30, "", {{0x06, other}, {0x04, random(rng() % 40)}}}
+                                     : (sans++, unsound += octets != 0x04, whole(0x30, san)));
+    }
+    if (sans == 0) ips.clear();
+    if (rng() % 2) signedPart.insert(signedPart.begin(), {0xA0, "\x02\x01\x02"});
+    if (!extensions.empty() || rng() % 2) signedPart.push_back(whole(0xA3, {whole(0x30, extensions)}));
+    const Frame certificate{0x30, "", {whole(0x30, signedPart), {0x03, random(rng() % 80)}}, true};
+    std::vector<const Frame*> frames = {&certificate};
+    for (size_t i = 0; i < frames.size(); i++)
+      for (const Frame& f : frames[i]->frames) frames.push_back(&f);
+    const Frame* off = frames[rng() % frames.size()];
+    const int delta = (off->frames.empty() && off->bytes.empty()) || rng() % 2 ? 1 : -1;
+    Frame retagged = certificate;
+    retagged.frames[0].tag = uint8_t(0x31 + rng() % 0x4E);  // the signed part no SEQUENCE
+    const std::string sound = der(certificate), shifted = der(certificate, off, delta);
+    const struct { std::string bytes; int read; } cases[] = {  // read: 1 as generated, 0 refused, -1 either
+        {sound, sans <= 1 && !unsound}, {sound.substr(0, rng() % sound.size()), 0}, {shifted, off->strict ? 0 : -1},
+        {der(retagged), 0}};
+    for (const auto& c : cases) {
+      const std::vector<char> exact(c.bytes.begin(), c.bytes.end());  // a read past its end is caught
+      std::vector<std::string> found = {"stale"};
+      const bool read = tlsCertificateAddresses(std::string_view(exact.data(), exact.size()), found);
+      SCOPED_TRACE(hex(c.bytes));
+      if (c.read >= 0) { ASSERT_EQ(read, c.read == 1); }
+      if (c.read == 1) { ASSERT_EQ(found, ips); }
+    }
+  }
+}
+
 class Https : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -227,6 +292,14 @@ class Https : public ::testing::Test {
   void TearDown() override { Http::setSecureLayer(nullptr); }
   static TestServer& server() { return TestServer::shared(); }
   Ref<HttpResponse> get(const std::string& url) { return Http::get(Url::withCString(url.c_str())); }
+  // The test server's URL with another host for the same listener on 127.0.0.1 ("127.0.0.1", "[::ffff:127.0.0.1]").
+  static std::string at(std::string url, const char* host) {
+    return url.empty() ? url : url.replace(url.find("localhost"), 9, host);
+  }
+  // The rows for [::1] are left out where the machine has no IPv6 loopback, and the test then says so. (Those for
+  // an IPv4-mapped address are left out on Windows, whose sockets take IPv6 alone and never reach one.)
+  static bool leftOut(const std::string& url) { return url.empty() && server().http6.empty(); }
+  static constexpr const char* kNoIpv6 = "no IPv6 loopback: the rows for [::1] were left out";
 
   LimitsScope limits;
 };
@@ -251,7 +324,10 @@ TEST_F(Https, RefusedHandshakesSayWhy) {
   system->init();
   ASSERT_TRUE(system->setupWithoutBundle());
   const Ref<HttpSecureLayer> testCa = Http::secureLayer(), systemStore = make<_HttpTlsLayer>(system);
-  const std::string failed = "TLS handshake with localhost failed: ";
+  auto& more = server().more;
+  auto& more6 = server().more6;
+  const std::string v4 = "the server's certificate does not name the address 127.0.0.1",
+                    v6 = "the server's certificate does not name the address ::1";
   const struct { std::string url; Ref<HttpSecureLayer> layer; std::string error, otherwise = {}; } cases[] = {
       {server().wrong, testCa, "name `localhost' not present in server certificate"},
       {server().expired, testCa, "certificate has expired"},
@@ -262,27 +338,52 @@ TEST_F(Https, RefusedHandshakesSayWhy) {
       // A start as a GeneralizedTime (2050 on), an end as a UTCTime (1950 to 2049).
       {server().more["future-2050-2060"], testCa, "certificate is not yet valid"},
       {server().more["expired-1949-1950"], testCa, "certificate has expired"},
+      // An address is named only by an IP-address entry of its bytes; the chain is still verified.
+      {at(more["dns-wildcard"], "127.0.0.1"), testCa, v4},
+      {at(more["dns-address"], "127.0.0.1"), testCa, v4},
+      {more6["dns-address"], testCa, v6},
+      {at(more["cn-address"], "127.0.0.1"), testCa, v4},
+      {at(more["ip-other"], "127.0.0.1"), testCa, v4},
+      {more6["ip-other"], testCa, v6},
+      {at(more["ip-mapped"], "127.0.0.1"), testCa, v4},
+#ifndef _WIN32
+      {at(more["ip"], "[::ffff:127.0.0.1]"), testCa, v4.substr(0, v4.size() - 9) + "::ffff:127.0.0.1"},
+#endif
+      {at(more["ip-other-dns-right"], "127.0.0.1"), testCa, v4},
+      {more6["ip-other-dns-right"], testCa, v6},
+      {at(more["expired-1949-1950"], "127.0.0.1"), testCa, "certificate has expired"},
   };
   for (const auto& c : cases) {
+    if (leftOut(c.url)) continue;
     ASSERT_FALSE(c.url.empty()) << "the test server does not offer " << c.error;
     Http::setSecureLayer(c.layer);
     auto r = get(c.url + "/echo");
+    const std::string failed = "TLS handshake with " + c.url.substr(8, c.url.rfind(':') - 8) + " failed: ";
     EXPECT_EQ(r->status, 0u);
     EXPECT_TRUE(str(r->error) == failed + c.error || (!c.otherwise.empty() && str(r->error) == failed + c.otherwise))
         << str(r->error) << ", not " << c.error;
   }
+  if (server().http6.empty()) GTEST_SKIP() << kNoIpv6;
 }
 
 // Dates in either form (a UTCTime holds 1950 to 2049, a GeneralizedTime any
 // year) are read; an ECDSA signature whose integer is shorter than the key
-// (one in 128, the test authority's own among them) verifies.
-TEST_F(Https, CertificatesDatedAtBothEndsOrSignedWithShortIntegersAreTaken) {
-  for (const char* name : {"valid-1950-2060", "valid-1949-2049", "shortsig"}) {
-    ASSERT_FALSE(server().more[name].empty()) << "the test server does not offer " << name;
-    auto r = get(server().more[name] + "/status/200");
-    EXPECT_EQ(r->status, 200u) << name;
-    EXPECT_EQ(str(r->error), "(null)") << name;
+// (one in 128, the test authority's own among them) verifies; an address in
+// any form the resolver takes is named by its IP-address entry alone.
+TEST_F(Https, CertificatesDatedAtBothEndsSignedWithShortIntegersOrNamingTheAddressAreTaken) {
+  auto& more = server().more;
+  for (const std::string& url : {more["valid-1950-2060"], more["valid-1949-2049"], more["shortsig"],
+                                 at(more["ip"], "127.0.0.1"), at(more["ip"], "127.1"), server().more6["ip"],
+#ifndef _WIN32
+                                 at(more["ip-mapped"], "[::ffff:127.0.0.1]"),
+#endif
+                                 at(server().https, "127.0.0.1")}) {
+    if (leftOut(url)) continue;
+    auto r = get(url + "/status/200");
+    EXPECT_EQ(r->status, 200u) << url;
+    EXPECT_EQ(str(r->error), "(null)") << url;
   }
+  if (server().http6.empty()) GTEST_SKIP() << kNoIpv6;
 }
 
 // Only the close notice ends a TLS stream: after a bare TCP close a reply stands only if its framing had ended.

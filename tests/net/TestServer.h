@@ -11,8 +11,9 @@ namespace quorl::test {
 
 // The further certificates the test server serves, each on a listener of
 // its own (tools/make_test_certs.sh makes them).
-inline const char* const kMoreCertificates[] = {"valid-1950-2060", "valid-1949-2049", "future-2050-2060",
-                                                "expired-1949-1950", "shortsig", "badsig"};
+inline const char* const kMoreCertificates[] = {
+    "valid-1950-2060", "valid-1949-2049",    "future-2050-2060", "expired-1949-1950", "shortsig",    "badsig", "ip",
+    "ip-mapped",       "ip-other",           "ip-other-dns-right", "dns-address",     "dns-wildcard", "cn-address"};
 
 struct TestServer {
   // Started (or found) on first use; `error` says why when it is not up.
@@ -31,6 +32,7 @@ struct TestServer {
   // 1950 as a UTCTime to 2060 as a GeneralizedTime..., "shortsig" with a short
   // signature integer, "badsig" signed wrongly
   std::map<std::string, std::string> more;
+  std::map<std::string, std::string> more6;  // the same on "https://[::1]:PORT", where the machine has it
   std::string ca;     // path of the test CA's certificate
   std::string error;
   bool required = false;  // natively a missing server fails the tests

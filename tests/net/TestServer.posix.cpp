@@ -39,7 +39,10 @@ struct NativeServer {
     server.expired = process.url("https-expired");
     server.future = process.url("https-future");
     server.old = process.url("https-old");
-    for (const char* name : kMoreCertificates) server.more[name] = process.url(std::string("https-") + name);
+    for (const char* name : kMoreCertificates) {
+      server.more[name] = process.url(std::string("https-") + name);
+      server.more6[name] = process.url(std::string("https6-") + name);
+    }
     server.ca = process.certs() + "/ca.pem";
   }
 };

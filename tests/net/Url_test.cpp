@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
+
+#ifdef _WIN32
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#endif
 
 #include "Authorities.h"
 #include "Rounds.h"
@@ -79,6 +86,43 @@ TEST(Url, UnbracketedHosts) {
       {"[::1]", "::1"}, {"[]", ""}, {"h", "h"}, {"[::1", "[::1"}, {"::1]", "::1]"}, {"[", "["}, {"", ""}};
   for (auto& [in, out] : cases) EXPECT_EQ(str(Url::unbracketed(String::withCString(in))), out) << in;
   EXPECT_EQ(str(Url::unbracketed(nullptr)), "");
+}
+
+// The address the system's resolver reads in a host without a lookup; empty for a name.
+std::string resolverAddress(const std::string& host) {
+#ifdef _WIN32
+  [[maybe_unused]] static const int started = [] { WSADATA data; return WSAStartup(MAKEWORD(2, 2), &data); }();
+#endif
+  addrinfo hints{}, *list = nullptr;
+  hints.ai_flags = AI_NUMERICHOST;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return "";
+  const char* in4 = (const char*)&((const sockaddr_in*)list->ai_addr)->sin_addr;
+  const char* in6 = (const char*)&((const sockaddr_in6*)list->ai_addr)->sin6_addr;
+  const std::string bytes = list->ai_family == AF_INET ? std::string(in4, 4) : std::string(in6, 16);
+  freeaddrinfo(list);
+  return bytes;
+}
+
+// A host is an address to the TLS check exactly when the resolver connects to it as one, and the same address:
+// generated texts of address pieces, fields at and past their largest values, in every form and near misses.
+TEST(Url, AddressesReadAsTheResolverReadsThem) {
+  std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
+  const char* const kPieces[] = {"0",     "1",     "08",         "017",        "0x",         "0XfF",       "0x100",
+                                 "255",   "256",   "65535",      "65536",      "16777215",   "16777216",   "4294967295",
+                                 "4294967296", "ffff", "10000",  "0:0:0:0:",   ":A:b:C",     "::",         "::1",
+                                 "1.2.3.4", "1.2.3.04", ".",     ".",          ":",          " "};
+  int addresses = 0;
+  for (int round = 0; round < test::rounds(40000); round++) {
+    std::string text;
+    for (int n = 1 + rng() % 10; n > 0; n--) text += kPieces[rng() % std::size(kPieces)];
+    SCOPED_TRACE(text);
+    ASSERT_EQ(Url::address(text), resolverAddress(text));
+    addresses += !Url::address(text).empty();
+  }
+  EXPECT_GT(addresses, test::rounds(40000) / 20);
+  // A zone id is no part of the address; brackets are not the resolver's.
+  EXPECT_EQ(Url::address("fe80::1%25eth0"), std::string("\xFE\x80", 2) + std::string(13, '\0') + "\x01");
+  EXPECT_EQ(Url::address("[::1]"), "");
 }
 
 TEST(Url, PortsOutsideTheRangeAreInvalidNotWrapped) {

@@ -128,12 +128,15 @@ class ServerProcess {
 
   std::string certs() const { return certs_; }
   // "http://127.0.0.1:PORT" for "http", "http://[::1]:PORT" for "http6",
-  // "https://localhost:PORT" for the rest; empty when the server did not
-  // report that name.
+  // "https://[::1]:PORT" for "https6-NAME", "https://localhost:PORT" for
+  // the rest; empty when the server did not report that name.
   std::string url(const std::string& name) const {
     auto it = ports.find(name);
     if (it == ports.end()) return "";
-    return (name == "http" ? "http://127.0.0.1:" : name == "http6" ? "http://[::1]:" : "https://localhost:") +
+    return (name == "http"                   ? "http://127.0.0.1:"
+            : name == "http6"                ? "http://[::1]:"
+            : name.compare(0, 7, "https6-") == 0 ? "https://[::1]:"
+                                             : "https://localhost:") +
            std::to_string(it->second);
   }
 
