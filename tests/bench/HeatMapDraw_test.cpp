@@ -321,13 +321,14 @@ Shown drawnNamesOf(HeatMap& map, int64_t room) {
         const int64_t i = (t->y - titles) / L::kLine;
         if (end > names) out.faults.push_back("name past its column: " + t->text);
         ++named[i];
-        out.names.push_back({str(cast<String>(map.benches->get(uint32_t(i)))), t->text});
+        out.names.push_back({namestest::shownName(str(cast<String>(map.benches->get(uint32_t(i))))), t->text});
       }
     }
   }
   for (uint32_t j = 0; j < M; ++j) {
     if (lines[j] < 2) out.faults.push_back("column " + std::to_string(j) + " drew " + std::to_string(lines[j]) + " lines");
-    out.headings.push_back({str(cast<String>(map.colSeries->get(j))) + "\n" + str(cast<String>(map.colSetting->get(j))),
+    out.headings.push_back({namestest::shownName(str(cast<String>(map.colSeries->get(j)))) + "\n" +
+                                namestest::shownJoined(str(cast<String>(map.colSetting->get(j))), " "),
                             series[j] + "\n" + setting[j] + machine[j]});
   }
   for (uint32_t i = 0; i < N; ++i)
