@@ -182,8 +182,9 @@ inline void addOddNames(std::mt19937& rng, std::vector<std::string>& names) {
 }
 
 // A corpus of generated names: `machines` machines, a few targets,
-// benchmarks and levels, each list of its own kind, odd names beside some.
-inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines) {
+// benchmarks and levels, each list of its own kind, odd names beside some
+// (machines too with `oddMachines`).
+inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddMachines = true) {
   const auto kind = [&] { return NameKind(rng() % size_t(NameKind::count)); };
   CorpusShape shape;
   shape.machines = generatedNames(rng, kind(), machines);
@@ -191,7 +192,8 @@ inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines) {
   shape.benchmarks = generatedNames(rng, kind(), 1 + rng() % 3);
   shape.levels = rng() % 2 ? std::vector<std::string>{"O3"} : std::vector<std::string>{"O2", "O3"};
   std::mt19937 odd(uint32_t(shape.machines.size() * 131 + shape.targets.size() * 7 + shape.benchmarks.size()));
-  for (auto* names : {&shape.targets, &shape.benchmarks}) addOddNames(odd, *names);
+  for (auto* names : {&shape.machines, &shape.targets, &shape.benchmarks})
+    if (oddMachines || names != &shape.machines) addOddNames(odd, *names);
   return shape;
 }
 
