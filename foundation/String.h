@@ -351,8 +351,8 @@ class Stdio {
   // assigned), the noncharacters, every byte that is not UTF-8, the
   // backslash itself, and the blanks (Unicode's White_Space: the space, the
   // no-break and the other wide or narrow spaces) at either end of what is
-  // shown (a cut text ends in its mark) or making up all of it, so that
-  // "a", "a " and "a" with a no-break space read apart. A "…" of the text is written "\…": a bare one marks
+  // shown of the text (before its cut mark too) or making up all of it, so
+  // that "a", "a " and "a" with a no-break space read apart. A "…" of the text is written "\…": a bare one marks
   // where a text was cut. The other characters stay as they are.
   // Reading the escapes back gives the very bytes. A text longer than
   // `limit` bytes is cut first at a character boundary within them

@@ -325,11 +325,10 @@ Ref<String> Stdio::lineOf(const uint8_t* bytes, uint32_t length, uint32_t limit)
   Ref<String> out = make<String>();
   if (!bytes) return out;
   const uint32_t end = kept(bytes, length, limit);
-  // The blanks at the ends of what is shown: before `first`, and from
-  // `last` on where the text is whole (a cut one ends in its mark).
+  // The blanks at the ends of what is shown: before `first`, from `last` on.
   uint32_t first = 0, last = end;
   for (uint32_t n; first < end && (n = blankAt(bytes + first, end - first)) > 0;) first += n;
-  for (uint32_t n; end == length && last > first && (n = blankBefore(bytes, last)) > 0;) last -= n;
+  for (uint32_t n; last > first && (n = blankBefore(bytes, last)) > 0;) last -= n;
   for (uint32_t i = 0; i < end;) i += appendShown(*out, bytes + i, end - i, i < first || i >= last);
   if (end < length) out->appendCString(kEllipsis);
   return out;

@@ -30,7 +30,7 @@ using SM = chart::SummaryMetrics;
 
 // A name of the rows as a user expects it drawn whole.
 std::string textOf(const Ref<String>& s) { return s ? namestest::shownName(s->view()) : std::string(); }
-std::string labelOf(const Ref<String>& s) { return s ? namestest::shownJoined(s->view(), "  ") : std::string(); }
+std::string labelOf(const Ref<String>& s) { return s ? namestest::shownName(s->view(), s->view().rfind("  "), "  ") : ""; }
 
 // A row's whole label: series with architecture, then the level and the
 // machine where rows of its group with that label differ in them.

@@ -327,8 +327,9 @@ Shown drawnNamesOf(HeatMap& map, int64_t room) {
   }
   for (uint32_t j = 0; j < M; ++j) {
     if (lines[j] < 2) out.faults.push_back("column " + std::to_string(j) + " drew " + std::to_string(lines[j]) + " lines");
+    const std::string raw = str(cast<String>(map.colSetting->get(j)));
     out.headings.push_back({namestest::shownName(str(cast<String>(map.colSeries->get(j)))) + "\n" +
-                                namestest::shownJoined(str(cast<String>(map.colSetting->get(j))), " "),
+                                namestest::shownName(raw, raw.find(' ', raw.find(' ') + 1), " "),
                             series[j] + "\n" + setting[j] + machine[j]});
   }
   for (uint32_t i = 0; i < N; ++i)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShownText.h"
 #include "bench/ChartNames.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
@@ -166,18 +167,17 @@ inline std::vector<std::string> generatedNames(std::mt19937& rng, NameKind kind,
 }
 
 // Some names in two forms apart by a tab, a byte that is not UTF-8 or
-// U+FFFD, an invisible character or a blank, at the same end: names that
-// a raw drawing shows alike.
+// U+FFFD, an invisible character or a blank at the same end: names that a
+// raw drawing shows alike.
 inline void addOddNames(std::mt19937& rng, std::vector<std::string>& names) {
-  static const std::vector<std::string> odd = {"\t",           "\xFF",         "\xFE", "\xEF\xBF\xBD",
-                                               "\xE2\x80\x8B", "\xF3\xA0\x81\x81", " ",    "\xC2\xA0"};
+  static const std::string odd[] = {"\t", "\xFF", "\xFE", "\xEF\xBF\xBD", "\xE2\x80\x8B", "\xF3\xA0\x81\x81", " ", "\xC2\xA0"};
   for (size_t k = rng() % 3; k-- > 0;) {
     std::string& name = names[rng() % names.size()];
-    const size_t a = rng() % odd.size(), b = (a + 1 + rng() % (odd.size() - 1)) % odd.size();
+    const size_t a = rng() % 8, b = (a + 1 + rng() % 7) % 8;
     const bool front = rng() % 2;
     std::string other = front ? odd[b] + name : name + odd[b];
     name = front ? odd[a] + name : name + odd[a];
-    if (std::find(names.begin(), names.end(), other) == names.end()) names.push_back(std::move(other));
+    if (std::count(names.begin(), names.end(), other) == 0) names.push_back(std::move(other));
   }
 }
 
@@ -197,35 +197,12 @@ inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddM
   return shape;
 }
 
-// A name as the views show it (the escape of Stdio::lineOf); a name joined
-// of two (a label: series, two blanks and architecture; a setting:
-// architecture, level, a blank and machine) shown part by part, joined
-// after its last "  " or its second " ".
-inline std::string shownName(std::string_view raw) {
+// A name as a user expects it drawn (Stdio::lineOf); with a joint, one of
+// two names joined at `at` (a label: series "  " architecture; a setting:
+// level " " machine), each shown alone.
+inline std::string shownName(std::string_view raw, size_t at = std::string_view::npos, std::string_view joint = {}) {
+  if (at < raw.size()) return shownName(raw.substr(0, at)) + std::string(joint) + shownName(raw.substr(at + joint.size()));
   return std::string(Stdio::lineOf(reinterpret_cast<const uint8_t*>(raw.data()), uint32_t(raw.size()))->view());
-}
-inline std::string shownJoined(std::string_view raw, std::string_view joint) {
-  const size_t at = joint == "  " ? raw.rfind(joint) : raw.find(' ', raw.find(' ') + 1);
-  if (at == std::string_view::npos || raw.find(' ') == std::string_view::npos) return shownName(raw);
-  return shownName(raw.substr(0, at)) + std::string(joint) + shownName(raw.substr(at + joint.size()));
-}
-
-// A drawn text as a reader sees it: a byte that is not UTF-8 drawn as
-// U+FFFD, invisible characters unseen, a tab as a blank and blanks at the
-// ends unseen.
-inline std::string seen(std::string_view drawn) {
-  std::string out;
-  for (size_t i = 0, n; i < drawn.size(); i += n ? n : 1) {
-    uint32_t c = 0;
-    n = String::_decodeUtf8(reinterpret_cast<const uint8_t*>(drawn.data() + i), uint32_t(drawn.size() - i), &c);
-    const bool hidden = c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF ||
-                        (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0000 && c <= 0xE0FFF);
-    if (!n) out += "\xEF\xBF\xBD";
-    else if (c == '\t' || c == 0xA0) out += ' ';
-    else if (!hidden) out += drawn.substr(i, n);
-  }
-  const size_t first = out.find_first_not_of(' '), last = out.find_last_not_of(' ');
-  return first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
 }
 
 // One drawn text of a view: the whole text of the item it stands for (its
@@ -250,7 +227,7 @@ inline int expectToldApart(const std::vector<DrawnItem>& items, const std::strin
   std::vector<std::string> seenAs(items.size());
   std::unordered_map<std::string_view, std::vector<size_t>> byDrawn;  // by the text seen
   for (size_t i = 0; i < items.size(); ++i)
-    front[i] = back[i] = i, seenAs[i] = seen(items[i].drawn), byDrawn[seenAs[i]].push_back(i);
+    front[i] = back[i] = i, seenAs[i] = test::seen(items[i].drawn), byDrawn[seenAs[i]].push_back(i);
   std::sort(front.begin(), front.end(), [&](size_t a, size_t b) { return items[a].whole < items[b].whole; });
   std::sort(back.begin(), back.end(), [&](size_t a, size_t b) { return endsBefore(items[a].whole, items[b].whole); });
   int broken = 0;

@@ -258,8 +258,8 @@ TEST(StringUtf8Test, LineOfEscapesWhatCouldPassForAnotherText) {
       // Format and invisible characters (each one is checked below); blanks within stay.
       {"a\xC2\xAD" "b\xE2\x80\x8B\xEF\xBB\xBF\xE2\x81\xA0 \xC2\xA0!", kNotFound,
        "a\\xC2\\xADb\\xE2\\x80\\x8B\\xEF\\xBB\\xBF\\xE2\\x81\\xA0 \xC2\xA0!"},  // U+00AD, U+200B, U+FEFF, U+2060
-      // Blanks at the ends, or alone, escaped; before a cut mark they stay.
-      {" a b\t", kNotFound, "\\x20a b\\t"}, {"\xE3\x80\x80", kNotFound, "\\xE3\\x80\\x80"}, {"ab  c", 3, "ab " + kCut},
+      // Blanks at the ends of what is shown, or alone, escaped.
+      {" a b\t", kNotFound, "\\x20a b\\t"}, {"\xE3\x80\x80", kNotFound, "\\xE3\\x80\\x80"}, {"ab  c", 3, "ab\\x20" + kCut},
       // An ellipsis of the text is no cut.
       {"wait\xE2\x80\xA6", kNotFound, "wait\\\xE2\x80\xA6"}, {"wait\xE2\x80\xA6", 4, "wait" + kCut},
       {"\xFF\xE2\x82" "a\x80", kNotFound, "\\xFF\\xE2\\x82a\\x80"},                           // not UTF-8
@@ -390,21 +390,6 @@ TEST(StringUtf8Test, QuotesOfDifferentTextsReadApart) {
   const std::vector<std::string> pieces = {"a", "b", "\\", "\xE2\x80\xA6", "\\\xE2\x80\xA6", "\n", "\\n", "x",
                                            "\xE2\x80\x8B", "\xC3\xA9", "\xE2", "\xFF", " ", "\xC2\xA0",
                                            "\xE3\x80\x80", "\xEF\xBF\xBD"};
-  const auto seen = [](std::string q) {
-    for (bool trimmed = true; trimmed;) {
-      trimmed = false;
-      for (const std::string blank : {" ", "\xC2\xA0", "\xE3\x80\x80"}) {
-        if (q.starts_with(blank)) q.erase(0, blank.size()), trimmed = true;
-        if (q.ends_with(blank)) q.erase(q.size() - blank.size()), trimmed = true;
-      }
-    }
-    std::string drawn;
-    for (size_t i = 0, n; i < q.size(); i += n ? n : 1) {
-      n = String::_decodeUtf8(reinterpret_cast<const uint8_t*>(q.data() + i), uint32_t(q.size() - i), nullptr);
-      drawn += n ? q.substr(i, n) : "\xEF\xBF\xBD";
-    }
-    return drawn;
-  };
   const auto text = [&] {
     std::string t;
     for (uint32_t n = rng() % 12; n-- > 0;) t += pieces[rng() % pieces.size()];
@@ -426,7 +411,7 @@ TEST(StringUtf8Test, QuotesOfDifferentTextsReadApart) {
     const size_t keepB = String::utf8Prefix(b.data(), b.size(), limit);
     const bool cutA = keepA < a.size(), cutB = keepB < b.size();
     const bool alike = cutA == cutB && a.substr(0, keepA) == b.substr(0, keepB) && (cutA || a == b);
-    ASSERT_EQ(seen(qa) == seen(qb), alike) << testing::PrintToString(a) << " " << testing::PrintToString(b) << " " << limit;
+    ASSERT_EQ(test::seen(qa) == test::seen(qb), alike) << testing::PrintToString(a) << " " << testing::PrintToString(b) << " " << limit;
     std::string back;
     int cuts = 0;
     ASSERT_TRUE(test::readShown(qa, back, &cuts)) << testing::PrintToString(qa);
