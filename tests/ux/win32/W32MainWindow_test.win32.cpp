@@ -289,11 +289,10 @@ TEST_F(MainWindowTest, ASlowSampleLongNamesAndTwoMachinesStayReadable) {
   EXPECT_EQ(titleAtEdge, 0);
 }
 
-// The items of the open pop-up menu as the menu shows them ("&&" an "&", an
-// "&" marking the letter after it), read back through the menu's handle
-// from inside its loop, which it then ends.
+// The open pop-up menu's items as it shows them ("&&" an "&", "&x" an underlined x), read
+// through its handle from inside its loop (waited for 200 times 50 ms at most), which it ends.
 std::vector<std::string> gMenuShown;
-int gMenuWaits = 0;  // 50 ms each: a menu that never opens is waited for 10 s
+int gMenuWaits = 0;
 void CALLBACK readMenu(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   HWND popup = nullptr;
@@ -303,32 +302,27 @@ void CALLBACK readMenu(HWND, UINT, UINT_PTR id, DWORD) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     wchar_t title[256] = {};
     const std::string raw = w32Utf8(title, size_t(std::max(0, GetMenuStringW(menu, UINT(i), title, 256, MF_BYPOSITION))));
-    std::string shown;
-    for (size_t k = 0; k < raw.size(); ++k) shown += raw[k] == '&' && k + 1 < raw.size() ? raw[++k] : raw[k];
-    gMenuShown.push_back(shown);
+    gMenuShown.emplace_back();
+    for (size_t k = 0; k < raw.size(); ++k) gMenuShown.back() += raw[k] == '&' && k + 1 < raw.size() ? raw[++k] : raw[k];
   }
   EndMenu();
 }
 
 TEST_F(MainWindowTest, ThePickersMenuShowsEveryNameApartAndAsItIs) {
-  const std::vector<std::string> cpus = {"Bad \xFF 9000", "Bad \xFE 9000", "Bad \xEF\xBF\xBD 9000", "AT&T 9000",
-                                         "ATT 9000",      "R&&D 9000",     "Tab\\t9000",           "Blank 9000 "};
-  std::string json = "[";
-  for (const std::string& cpu : cpus)
-    json += R"({"schema": "quorl-bench/1", "machine": {"cpu": ")" + cpu +
-            R"("}, "runs": [{"suite": "langs", "benchmark": "b", "best_us": 5}]},)";
+  std::string json;
+  for (const char* cpu : {"Bad \xFF 9000", "Bad \xFE 9000", "Bad \xEF\xBF\xBD 9000", "AT&T 9000", "ATT 9000", "R&&D 9000",
+                          "Tab\\t9000", "Blank 9000 "})
+    json += (json.empty() ? "[" : ",") + std::string(R"({"schema": "quorl-bench/1", "machine": {"cpu": ")") + cpu +
+            R"("}, "runs": [{"suite": "langs", "benchmark": "b", "best_us": 5}]})";
   TempDir dir;
   controller->dataSet->replace(make<Array>());
-  controller->loadFile(String::withCString(dir.write("cpus.json", json.substr(0, json.size() - 1) + "]").c_str()));
+  controller->loadFile(String::withCString(dir.write("cpus.json", json + "]").c_str()));
   SetForegroundWindow(top());
-  SetTimer(nullptr, 0, 100, readMenu);
-  gMenuShown.clear();
-  gMenuWaits = 0;
+  gMenuShown.clear(), gMenuWaits = 0, SetTimer(nullptr, 0, 100, readMenu);
   controller->cpuPick->openMenu();
   drainQueue();
   EXPECT_EQ(gMenuShown, (std::vector<std::string>{"Any", "Bad \\xFF 9000", "Bad \\xFE 9000", "Bad \xEF\xBF\xBD 9000",
-                                                   "AT&T 9000", "ATT 9000", "R&&D 9000", "Tab\\t9000", "Blank 9000\\x20"}))
-      << controller->lastStatus->cString();
+                                                   "AT&T 9000", "ATT 9000", "R&&D 9000", "Tab\\t9000", "Blank 9000\\x20"}));
 }
 
 // Runs the command line with standard output and error on a pipe; answers
