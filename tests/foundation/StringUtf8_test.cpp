@@ -331,6 +331,12 @@ TEST(StringUtf8Test, EveryFormatCharacterAndNothingElseIsEscaped) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const bool expected = neverShown(c) || c == '\\' || c == 0x2026;
     ASSERT_EQ(Stdio::_escapes(c), expected) << "U+" << std::hex << c;
+    // At an end, Unicode's White_Space is escaped too.
+    const bool blank = (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    Ref<String> text = S("a");
+    text->appendChar(c);
+    if (c <= 0x3000) ASSERT_EQ(str(Stdio::lineOf(text)) == str(text), !expected && !blank) << "U+" << std::hex << c;
   }
 }
 
