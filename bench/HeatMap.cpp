@@ -695,6 +695,13 @@ using HM = chart::HeatMapMetrics;
 struct HeatMap::Shown {
   chart::ShortForms benches, series, settings, settingParts, machines;
   chart::ShownNames names;  // each name as drawn
+  // The lines' names, the columns' series and settings as drawn, kept while
+  // the builds give the same name Strings.
+  struct List {
+    std::vector<Ref<Object>> names;
+    Ref<Array> shown;
+  };
+  List lists[3];
 };
 
 // The build, lists and rows a Whole stands for: a new build, other lists or
@@ -759,29 +766,31 @@ HeatMap::Whole& HeatMap::whole() const {
     // A setting that carries its machine shows the two escaped apart, as
     // the bar labels show their parts.
     chart::ShownNames& shown = shown_->names;
-    shown.newRound();
     const auto& partsOf = machineSettings_->partsOf;
-    const auto shownList = [&](const Array& names) {
-      Ref<Array> out = Array::withCapacity(names.count());
-      for (uint32_t i = 0; i < names.count(); ++i) {
-        const Ref<String> name = cast<String>(names.get(i));
+    bool newRound = true;
+    const auto shownList = [&](const Array& names, Shown::List& kept) {
+      const uint32_t n = names.count();
+      bool same = kept.shown && kept.names.size() == n;
+      for (uint32_t i = 0; same && i < n; ++i) same = kept.names[i].get() == names.get(i).get();
+      if (same) return kept.shown;
+      if (std::exchange(newRound, false)) shown.newRound();
+      kept.names.assign(n, nullptr);
+      kept.shown = Array::withCapacity(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        const Ref<String> name = cast<String>(kept.names[i] = names.get(i));
         const auto parts = name ? partsOf.find(name.get()) : partsOf.end();
-        if (parts == partsOf.end()) {
-          out->add(shown.of(name));
-          continue;
-        }
-        out->add(shown.of(name, [&](const Ref<String>&) {
+        kept.shown->add(parts == partsOf.end() ? shown.of(name) : shown.of(name, [&](const Ref<String>&) {
           Ref<String> text = Stdio::lineOf(parts->second.setting);
           text->appendByte(' ');
           text->append(Stdio::lineOf(parts->second.machine));
           return text;
         }));
       }
-      return out;
+      return kept.shown;
     };
-    whole_->shownBenches = shownList(*benches);
-    whole_->shownSeries = shownList(*colSeries);
-    whole_->shownSettings = shownList(*colSetting);
+    whole_->shownBenches = shownList(*benches, shown_->lists[0]);
+    whole_->shownSeries = shownList(*colSeries, shown_->lists[1]);
+    whole_->shownSettings = shownList(*colSetting, shown_->lists[2]);
   }
   return *whole_;
 }
