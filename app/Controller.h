@@ -23,6 +23,7 @@
 #include "bench/ChartView.h"
 #include "bench/Filter.h"
 #include "bench/ResultModel.h"
+#include "bench/ShownNames.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
 #include "ux/controls/UXCheckbox.h"
@@ -270,6 +271,7 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   void refill(const Ref<PickView>& picker, Ref<Array> choices);
   // The chart's frame, origin and band in sight from its scroll view's.
   void followChartScroll();
+  chart::ShownNames shownCells_;  // the table's names as drawn
   bool placingChart_ = false;    // placeChart is under way
   int32_t placedViewportW_ = -1;  // the chart viewport's width the chart last followed
 };

@@ -64,6 +64,7 @@ void Controller::rebuild(bool reset) {
   chart->filter = filter;
   chart->rebuild();
   rows->setTo(chart->listed);
+  shownCells_.newRound();
 
   placeChart();
   if (table) table->reloadData();
@@ -272,12 +273,13 @@ const char* Controller::valueForCell(UXTableView&, uint32_t row, uint32_t column
   if (row >= rows->count()) return "";
   Ref<ChartRow> r = cast<ChartRow>(rows->get(row));
   if (!r) return "";
+  // The names as drawn; the numbers and the parameter line are made so.
   switch (column) {
-    case 0: return textOf(r->bench);
-    case 1: return textOf(r->label);
+    case 0: return textOf(shownCells_.of(r->bench));
+    case 1: return textOf(shownCells_.of(r->label));
     case 2: return textOf(r->bestText);
     case 3: return textOf(r->spreadText);
-    case 4: return textOf(r->machineText);
+    case 4: return textOf(shownCells_.of(r->machineText));
     default: return textOf(r->paramText);
   }
 }

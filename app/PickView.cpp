@@ -42,22 +42,25 @@ void PickView::openMenu() {
   action.function = [](const Ref<Object>& target, const Ref<UXMenuItem>& item) {
     staticCast<PickView>(target)->onPick(item);
   };
-  menu->addItem(noneLabel ? noneLabel->cString() : "", action);
+  // Each item shows its choice as drawn and keeps the choice itself, all
+  // its bytes, in its subtitle, which no menu shows: the pick is the choice.
+  const auto add = [&](const Ref<String>& choice) {
+    menu->addItem(Stdio::lineOf(choice)->cString(), action)->subtitle.assign(choice ? choice->view() : "");
+  };
+  add(noneLabel);
   for (uint32_t i = 0; i < choices->count(); i++) {
-    if (Ref<String> choice = cast<String>(choices->get(i))) menu->addItem(choice->cString(), action);
+    if (Ref<String> choice = cast<String>(choices->get(i))) add(choice);
   }
   const UXRect a = absoluteFrame();
-  // The menu keeps the titles by reference: the choices outlive it here,
-  // since the menu is gone when popUp returns.
   menu->popUp(windowHandle, a.x(), a.y() + a.h());
 }
 
 void PickView::onPick(const Ref<UXMenuItem>& item) {
   Ref<String> picked;
   if (item && !item->title.empty()) {
-    Ref<String> title = String::withCString(item->title.c_str());
-    // Null none-label: nothing can equal it, so every title is a choice.
-    if (!noneLabel || !title->equalsIgnoringCase(noneLabel)) picked = title;
+    Ref<String> choice = String::withBytes(item->subtitle.data(), uint32_t(item->subtitle.size()));
+    // Null none-label: nothing can equal it, so every choice is one.
+    if (!noneLabel || !choice->equalsIgnoringCase(noneLabel)) picked = choice;
   }
   // Keep self alive: the owner may rebuild the pickers while handling the pick.
   Ref<PickView> keep = self<PickView>();
@@ -70,8 +73,7 @@ void PickView::drawRect(UXGraphics& g, UXRect) {
   const int16_t w = f.w(), h = f.h();
   UXPainter::fillRoundRectRGBA(g, UXRect(0, 0, w, h), 4, 178, 182, 190, 255);
   UXPainter::fillRoundRectRGBA(g, UXRect(1, 1, w - 2, h - 2), 3, 255, 255, 255, 255);
-  const Ref<String>& text = shownText();
-  g.drawTextRGBA(text ? text->cString() : "", 8, int16_t((h - 14) / 2), 30, 30, 34, 255, 12);
+  g.drawTextRGBA(Stdio::lineOf(shownText())->cString(), 8, int16_t((h - 14) / 2), 30, 30, 34, 255, 12);
   const int16_t points[6] = {int16_t(w - 14), int16_t(h / 2 - 2), int16_t(w - 6),
                              int16_t(h / 2 - 2), int16_t(w - 10), int16_t(h / 2 + 3)};
   g.fillPolygonRGBA(points, 3, 90, 94, 102, 255);

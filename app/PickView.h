@@ -3,7 +3,8 @@
 // PickView is the application's choice field: a white rounded box with the
 // current choice and a down-pointing triangle; a click pops up a menu of the
 // none-label and the choices, and a pick goes to the owner as (tag,
-// selection or null). PaneView is a titled, rounded group frame. Neither has
+// selection or null). Choices are drawn and listed as Stdio::lineOf shows
+// names; the selection is the choice itself. PaneView is a titled, rounded group frame. Neither has
 // a native control: the driver paints them as drawn nodes.
 #pragma once
 

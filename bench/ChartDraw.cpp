@@ -390,7 +390,8 @@ std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room
   if (labels.titleOf.empty()) {
     for (int32_t g = 0; g < n; g = view.groupEnd(g)) {
       const ChartRow* row = rowAt(*view.rows, static_cast<uint32_t>(g));
-      const std::string_view text[1] = {row && row->bench ? chart::drawnText(*row->bench) : std::string_view()};
+      const Ref<String> bench = row ? view.shownName(row->bench) : nullptr;
+      const std::string_view text[1] = {bench ? chart::drawnText(*bench) : std::string_view()};
       labels.titleOf.emplace(g, labels.titles.add(text));
     }
   }

@@ -25,6 +25,7 @@
 #include "bench/Filter.h"
 #include "bench/HeatMap.h"
 #include "bench/ResultModel.h"
+#include "bench/ShownNames.h"
 #include "foundation/Array.h"
 #include "foundation/Map.h"
 #include "foundation/String.h"
@@ -127,7 +128,11 @@ void ChartView::colorOf(Ptr<const Run> run, uint32_t& r, uint32_t& g, uint32_t& 
 
 namespace {
 
-void appendBytes(std::string& out, const String& text) { out.append(text.cString(), text.byteLength()); }
+// A name of the run as the runs table shows it (Stdio::lineOf).
+void appendBytes(std::string& out, const String& text) {
+  const Ref<String> shown = Stdio::lineOf(&text);
+  out.append(shown->cString(), shown->byteLength());
+}
 
 // The bytes of a run's parameter line, into a buffer the caller reuses.
 void paramBytes(const Run& run, std::string& out) {
@@ -298,6 +303,7 @@ struct ChartView::RunCache {
   chart::NameIndex groups;    // benchmark names, case ignored; none is ""
   std::vector<Configuration> configurations;
   std::unordered_map<std::string, uint32_t> configurationOf;  // by the five texts' bytes
+  chart::ShownNames shown;   // the names the views draw
   Ref<String> unnamed = make<String>();
   Ref<String> dash = String::withCString("-");  // the texts of a number the run lacks
   Ref<Array> listed = make<Array>();            // ChartView::listed when not the rows
@@ -370,6 +376,7 @@ void ChartView::rebuild() {
     cache_->dataSet = dataSet;
   }
   RunCache& cache = *cache_;
+  cache.shown.newRound();
   // Running out of memory half-way would leave entries that name groups and
   // configurations never made: the cache goes, and the next rebuild starts
   // afresh.
@@ -596,17 +603,28 @@ void ChartView::rebuild() {
 // differ in them. A pass over each group's rows, by the few configurations
 // and machines rather than by the rows' texts.
 void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
-  const RunCache& cache = *cache_;
+  RunCache& cache = *cache_;
   chart::BarLabels& out = *barLabels_;
   using L = chart::BarLabels;
   struct Parts {
     uint32_t label, series, arch, level;
   };
+  // The labels are made of the parts as drawn; a whole label (the summary's
+  // title) shows its series and architecture so too.
+  const auto id = [&](const Ref<String>& text) { return out.idOf(cache.shown.of(text)); };
   std::vector<Parts> configs;
-  for (const Configuration& c : cache.configurations)
-    configs.push_back({out.idOf(c.label), out.idOf(c.series), out.idOf(c.arch), out.idOf(c.opt)});
+  for (const Configuration& c : cache.configurations) {
+    const Ref<String>& label = cache.shown.of(c.label, [&](const Ref<String>& whole) {
+      if (!c.arch) return Stdio::lineOf(whole);
+      Ref<String> text = Stdio::lineOf(c.series);
+      text->appendCString("  ");
+      text->append(Stdio::lineOf(c.arch));
+      return text;
+    });
+    configs.push_back({out.idOf(label), id(c.series), id(c.arch), id(c.opt)});
+  }
   std::vector<uint32_t> machineOf;
-  for (const RunCache::Owner& o : cache.owners) machineOf.push_back(out.idOf(o.machine));
+  for (const RunCache::Owner& o : cache.owners) machineOf.push_back(id(o.machine));
   const size_t n = cache.sorted.size();
   out.rows.resize(n);
   // By label id, among the rows of the group last seen with it.
@@ -711,6 +729,10 @@ int32_t ChartView::labelChars() const {
     longest = std::max(longest, name->byteLength());
   }
   return static_cast<int32_t>(std::min<uint32_t>(longest, 16));
+}
+
+Ref<String> ChartView::shownName(const Ref<String>& name) const {
+  return cache_ ? cache_->shown.of(name) : name ? Stdio::lineOf(name) : nullptr;
 }
 
 Ref<ChartRow> ChartView::findRow(Ptr<const String> label, Ptr<const String> bench) const {

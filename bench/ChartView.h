@@ -92,6 +92,10 @@ class ChartView : public UXView {
   // The longest benchmark name in bytes, at most 16.
   int32_t labelChars() const;
   Ref<ChartRow> findRow(Ptr<const String> label, Ptr<const String> bench) const;
+  // A name of the rows (a benchmark, series, label, level or machine) as
+  // the views draw it (bench/ShownNames.h), made once per name String
+  // while the data set stays; null stays null.
+  Ref<String> shownName(const Ref<String>& name) const;
 
   // -- Sizes and drawing (ChartDraw.cpp) ------------------------------------------
   int32_t height() const;

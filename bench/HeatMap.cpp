@@ -25,6 +25,7 @@
 #include "bench/HeatMapDraw.h"
 #include "bench/HeatMapHeadings.h"
 #include "bench/ResultModel.h"
+#include "bench/ShownNames.h"
 #include "bench/TextKeys.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
@@ -693,6 +694,14 @@ using HM = chart::HeatMapMetrics;
 // from build to build: a list of the same Strings keeps its partings.
 struct HeatMap::Shown {
   chart::ShortForms benches, series, settings, settingParts, machines;
+  chart::ShownNames names;  // each name as drawn
+  // The lines' names, the columns' series and settings as drawn, kept while
+  // the builds give the same name Strings.
+  struct List {
+    std::vector<Ref<Object>> names;
+    Ref<Array> shown;
+  };
+  List lists[3];
 };
 
 // The build, lists and rows a Whole stands for: a new build, other lists or
@@ -721,6 +730,8 @@ struct HeatMap::Whole {
   WholeKey key;
   int64_t widest = -1;  // the most characters of a name, as drawn
   int outlier = -1;     // 1 when the outlier benchmark has a line
+  // The lines' names and the columns' series and settings as drawn.
+  Ref<Array> shownBenches, shownSeries, shownSettings;
   std::unique_ptr<HeatMapLookup> lookup;
   // Whether a setting carries its machine, and the widest such setting in
   // one driver's measure (-1 until measured).
@@ -752,6 +763,34 @@ HeatMap::Whole& HeatMap::whole() const {
   if (!(whole_->key == key)) {
     *whole_ = Whole{};
     whole_->key = key;
+    // A setting that carries its machine shows the two escaped apart, as
+    // the bar labels show their parts.
+    chart::ShownNames& shown = shown_->names;
+    const auto& partsOf = machineSettings_->partsOf;
+    bool newRound = true;
+    const auto shownList = [&](const Array& names, Shown::List& kept) {
+      const uint32_t n = names.count();
+      bool same = kept.shown && kept.names.size() == n;
+      for (uint32_t i = 0; same && i < n; ++i) same = kept.names[i].get() == names.get(i).get();
+      if (same) return kept.shown;
+      if (std::exchange(newRound, false)) shown.newRound();
+      kept.names.assign(n, nullptr);
+      kept.shown = Array::withCapacity(n);
+      for (uint32_t i = 0; i < n; ++i) {
+        const Ref<String> name = cast<String>(kept.names[i] = names.get(i));
+        const auto parts = name ? partsOf.find(name.get()) : partsOf.end();
+        kept.shown->add(parts == partsOf.end() ? shown.of(name) : shown.of(name, [&](const Ref<String>&) {
+          Ref<String> text = Stdio::lineOf(parts->second.setting);
+          text->appendByte(' ');
+          text->append(Stdio::lineOf(parts->second.machine));
+          return text;
+        }));
+      }
+      return kept.shown;
+    };
+    whole_->shownBenches = shownList(*benches, shown_->lists[0]);
+    whole_->shownSeries = shownList(*colSeries, shown_->lists[1]);
+    whole_->shownSettings = shownList(*colSetting, shown_->lists[2]);
   }
   return *whole_;
 }
@@ -832,7 +871,7 @@ uint32_t alikeCount(std::span<const chart::ItemPart> parts) {
 
 int64_t HeatMap::widestName() const {
   Whole& w = whole();
-  if (w.widest < 0) w.widest = quorl::widestName(*benches);
+  if (w.widest < 0) w.widest = quorl::widestName(*w.shownBenches);
   return w.widest;
 }
 
@@ -906,7 +945,8 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
       const String* s = dynamic_cast<const String*>(o);
       if (!s || !partsOf.count(s)) continue;
       w.hasMachines = true;
-      w.widestMachineSetting = std::max(w.widestMachineSetting, settingMeasure.widthOf(chart::drawnText(*s)));
+      const String& drawn = *cast<String>(w.shownSettings->get(j));
+      w.widestMachineSetting = std::max(w.widestMachineSetting, settingMeasure.widthOf(chart::drawnText(drawn)));
     }
   }
   const bool ownLine = w.hasMachines && w.widestMachineSetting > key.headerRoom;
@@ -916,30 +956,31 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
     for (uint32_t j = 0; j < settings; ++j) {
       const Ref<String> setting = cast<String>(colSetting->get(j));
       const auto it = setting ? partsOf.find(setting.get()) : partsOf.end();
-      w.settingParts->add(it == partsOf.end() ? setting : it->second.setting);
-      w.machines->add(it == partsOf.end() ? Ref<String>() : it->second.machine);
+      chart::ShownNames& shown = shown_->names;
+      w.settingParts->add(it == partsOf.end() ? w.shownSettings->get(j) : shown.of(it->second.setting));
+      w.machines->add(it == partsOf.end() ? Ref<String>() : shown.of(it->second.machine));
     }
   }
 
   auto kept = std::make_unique<Whole::Kept>();
   kept->key = key;
   HeatMapHeadings& h = kept->headings;
-  h.names = shown_->benches.of(*benches, key.nameRoom, nameMeasure);
-  h.series = shown_->series.of(*colSeries, key.headerRoom, seriesMeasure);
+  h.names = shown_->benches.of(*w.shownBenches, key.nameRoom, nameMeasure);
+  h.series = shown_->series.of(*w.shownSeries, key.headerRoom, seriesMeasure);
   h.lines = ownLine ? HM::kMostHeadingLines : HM::kHeadingLines;
   if (ownLine) {
     h.settings = shown_->settingParts.of(*w.settingParts, key.headerRoom, settingMeasure);
     h.machines = shown_->machines.of(*w.machines, key.headerRoom, settingMeasure);
   } else {
-    h.settings = shown_->settings.of(*colSetting, key.headerRoom, settingMeasure);
+    h.settings = shown_->settings.of(*w.shownSettings, key.headerRoom, settingMeasure);
   }
 
   // What reads alike: the names of the lines that have one, and the
   // columns' headings line by line.
-  const chart::ItemPart names = partOf(*benches, h.names, benches->count(), true);
+  const chart::ItemPart names = partOf(*w.shownBenches, h.names, benches->count(), true);
   h.alikeNames = alikeCount({&names, 1});
   const chart::ItemPart parts[3] = {
-      partOf(*colSeries, h.series, M), partOf(ownLine ? *w.settingParts : *colSetting, h.settings, M),
+      partOf(*w.shownSeries, h.series, M), partOf(ownLine ? *w.settingParts : *w.shownSettings, h.settings, M),
       ownLine ? partOf(*w.machines, h.machines, M) : chart::ItemPart()};
   h.alikeColumns = alikeCount({parts, ownLine ? 3u : 2u});
   w.kept[1] = std::move(w.kept[0]);

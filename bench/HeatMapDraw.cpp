@@ -443,7 +443,7 @@ class HeatMapPicture {
   void drawTitle(int64_t left, int64_t top) {
     Ref<String> title = String::withCString("each run against ");
     if (hasBaseline_) {
-      title->append(map_.baseline);
+      title->append(Stdio::lineOf(map_.baseline));
       title->appendCString(" at the same setting");
     } else {
       title->appendCString("the fastest run of each benchmark");

@@ -69,6 +69,13 @@ const chart::TextMeasure kNoteMeasure{M::kNoteSize, M::kScaleByteW};
 constexpr const char* kTitlesAlike = "series titles read alike; widen the window";
 constexpr const char* kNamesAlike = "benchmark names read alike";
 
+// A list of names as the panels draw them, in its order.
+Ref<Array> shownOf(const ChartView& view, const Array& names) {
+  Ref<Array> out = Array::withCapacity(names.count());
+  for (uint32_t i = 0; i < names.count(); ++i) out->add(view.shownName(cast<String>(names.get(i))));
+  return out;
+}
+
 // The widest of the texts in measured pixels, or up to `most`.
 int64_t widestOf(const Array& texts, const chart::TextMeasure& measure, int64_t most = INT64_MAX) {
   int64_t widest = 0;
@@ -304,8 +311,8 @@ std::vector<const ChartRow*> rowsByPanel(const Array& rows, const Array& series,
 // 2. Sizes
 
 int32_t ChartView::summaryCols() const {
-  Ref<Array> benches = benchNames();
-  Ref<Array> series = seriesNames();
+  Ref<Array> benches = shownOf(*this, *benchNames());
+  Ref<Array> series = shownOf(*this, *seriesNames());
   return static_cast<int32_t>(layoutOf(*this, *benches, *series).cols);
 }
 
@@ -313,8 +320,7 @@ int32_t ChartView::summaryHeight() const {
   Ref<Array> series = seriesNames();
   const int64_t S = series->count();
   if (S == 0) return static_cast<int32_t>(M::kEmptyHeight);
-  Ref<Array> benches = benchNames();
-  const SummaryLayout s = layoutOf(*this, *benches, *series);
+  const SummaryLayout s = layoutOf(*this, *shownOf(*this, *benchNames()), *shownOf(*this, *series));
   const int64_t h = s.top + s.slotH * ((S + s.cols - 1) / s.cols) + M::kFoot;
   return static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
 }
@@ -322,9 +328,9 @@ int32_t ChartView::summaryHeight() const {
 // One panel and the view's margin; a panel widened by its texts counts,
 // up to the widest a view can be.
 int32_t ChartView::summaryMinimumWidth() const {
-  Ref<Array> benches = benchNames();
+  Ref<Array> benches = shownOf(*this, *benchNames());
   if (benches->count() == 0) return 0;
-  Ref<Array> series = seriesNames();
+  Ref<Array> series = shownOf(*this, *seriesNames());
   ToldNames names(*benches, kNameMeasure);
   const SummaryLayout s = layoutFor(static_cast<int16_t>(chart::kMaxCoord), benches->count(),
                                     nameRoomOf(names, *benches), widestOf(*series, kTitleMeasure),
@@ -353,7 +359,7 @@ void ChartView::drawSummary(UXGraphics& graphics) const {
   const double scale = scaleOf(*rows);
   Ref<String> scaleText = scaleTextOf(metric, scale);
   // A few hundred names and titles at most: their forms are made at each draw.
-  const SummaryTexts texts = textsOf(*this, frame().w(), *benches, *series);
+  const SummaryTexts texts = textsOf(*this, frame().w(), *shownOf(*this, *benches), *shownOf(*this, *series));
   const SummaryLayout& s = texts.layout;
   const std::vector<const ChartRow*> found = rowsByPanel(*rows, *series, *benches);
   const PanelPass pass{canvas, s, scale, *scaleText, metric, B, texts.names, texts.titles};

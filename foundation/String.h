@@ -348,17 +348,22 @@ class Stdio {
   // the tags, the interlinear annotation marks...), the other characters
   // that Unicode has a renderer show as nothing (the default ignorable code
   // points: variation selectors, Hangul fillers, and those not yet
-  // assigned), the noncharacters, every byte that is not UTF-8, and the
-  // backslash itself. A "…" of the text is written "\…": a bare one
-  // marks where a text was cut. The other characters stay as they are.
+  // assigned), the noncharacters, every byte that is not UTF-8, the
+  // backslash itself, and the blanks (Unicode's White_Space: the space, the
+  // no-break and the other wide or narrow spaces) at either end of what is
+  // shown of the text (before its cut mark too) or making up all of it, so
+  // that "a", "a " and "a" with a no-break space read apart. A "…" of the text is written "\…": a bare one marks
+  // where a text was cut. The other characters stay as they are.
   // Reading the escapes back gives the very bytes. A text longer than
   // `limit` bytes is cut first at a character boundary within them
   // (String::utf8Prefix) and "…" follows, so that no whole text reads as
   // a cut one. The one home of that rule: every outside text on its way to
-  // standard output or the status line goes through it.
+  // standard output or the status line goes through it, and so does every
+  // name a view draws or a native control shows.
   static Ref<String> lineOf(const uint8_t* bytes, uint32_t length, uint32_t limit = kNotFound);
   static Ref<String> lineOf(Ptr<const String> text, uint32_t limit = kNotFound);  // null: the empty text
-  // Whether lineOf writes the character `codePoint` as anything but itself.
+  // Whether lineOf writes the character `codePoint` as anything but itself
+  // wherever it stands (a blank does so at the ends of a text alone).
   static bool _escapes(uint32_t codePoint);
 
   // Bytes of one outside text that a status, report or log line quotes, and

@@ -243,6 +243,29 @@ bool shownAsBytes(uint32_t c) {
          within(kFormat, c) || within(kInvisible, c);
 }
 
+// Unicode's White_Space characters. At either end of a text, and in a text
+// of nothing else, they are shown escaped: a reader sees no blank at the end
+// of a line and tells no space from another.
+bool isBlank(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The bytes of the blank that begins at `bytes`, or that ends at `end`
+// (1 to 3: every blank is); 0 where there is none. A blank's lead byte is
+// never inside another character, so a blank found from the end is one
+// that reading from the front meets too.
+uint32_t blankAt(const uint8_t* bytes, uint32_t available) {
+  uint32_t c = 0;
+  const uint32_t n = String::_decodeUtf8(bytes, available, &c);
+  return n > 0 && isBlank(c) ? n : 0;
+}
+uint32_t blankBefore(const uint8_t* bytes, uint32_t end) {
+  for (uint32_t n = 1; n <= 3 && n <= end; n++)
+    if (blankAt(bytes + end - n, n) == n) return n;
+  return 0;
+}
+
 // The first bytes of a text that a limit keeps: all of it, or a prefix cut
 // at a character boundary.
 uint32_t kept(const uint8_t* bytes, uint32_t length, uint32_t limit) {
@@ -256,8 +279,9 @@ void appendByteEscape(String& out, uint8_t b) {
 }
 
 // Appends one character of an outside text (or one byte that is not UTF-8)
-// as lineOf shows it; answers its bytes.
-uint32_t appendShown(String& out, const uint8_t* bytes, uint32_t available) {
+// as lineOf shows it, as the escapes of its bytes where it is a blank at an
+// end (`blankEnd`); answers its bytes.
+uint32_t appendShown(String& out, const uint8_t* bytes, uint32_t available, bool blankEnd = false) {
   uint32_t c = 0;
   const uint32_t n = String::_decodeUtf8(bytes, available, &c);
   if (n == 0) {
@@ -270,7 +294,7 @@ uint32_t appendShown(String& out, const uint8_t* bytes, uint32_t available) {
   } else if (c == kEllipsisChar) {
     out.appendByte('\\');
     out.appendBytes(bytes, n);
-  } else if (shownAsBytes(c)) {
+  } else if (shownAsBytes(c) || blankEnd) {
     for (uint32_t k = 0; k < n; k++) appendByteEscape(out, bytes[k]);
   } else {
     out.appendBytes(bytes, n);
@@ -301,7 +325,11 @@ Ref<String> Stdio::lineOf(const uint8_t* bytes, uint32_t length, uint32_t limit)
   Ref<String> out = make<String>();
   if (!bytes) return out;
   const uint32_t end = kept(bytes, length, limit);
-  for (uint32_t i = 0; i < end;) i += appendShown(*out, bytes + i, end - i);
+  // The blanks at the ends of what is shown: before `first`, from `last` on.
+  uint32_t first = 0, last = end;
+  for (uint32_t n; first < end && (n = blankAt(bytes + first, end - first)) > 0;) first += n;
+  for (uint32_t n; last > first && (n = blankBefore(bytes, last)) > 0;) last -= n;
+  for (uint32_t i = 0; i < end;) i += appendShown(*out, bytes + i, end - i, i < first || i >= last);
   if (end < length) out->appendCString(kEllipsis);
   return out;
 }

@@ -408,7 +408,7 @@ TEST_F(App, PickerMenuEdges) {
 }
 
 // Bytes that are not UTF-8 in a document's texts travel as they are: the
-// file opens, its choices can be picked and drawn; only writing the document
+// file opens, its choices can be picked and drawn (by their escapes); only writing the document
 // back out (for Submit) refuses them, with its own status line.
 TEST_F(App, InvalidUtf8InFields) {
   open();
@@ -421,7 +421,7 @@ TEST_F(App, InvalidUtf8InFields) {
   choose(controller->cpuPick, 1);
   EXPECT_EQ(str(controller->filter->pickedCpu), "Bad\xff\xfe CPU");
   EXPECT_EQ(controller->rows->count(), 1u);
-  EXPECT_STREQ(controller->table->nativeCellText(0, 0), "b\xc3");
+  EXPECT_STREQ(controller->table->nativeCellText(0, 0), "b\\xC3");
   click(controller->publishBox);
   menu(3);
   EXPECT_EQ(take(), "The contribution could not be serialised.\n");

@@ -46,10 +46,10 @@ TEST_F(Views, PickerDrawsItsChoiceAndArrow) {
   EXPECT_GE(g.count("fillPolygonRGBA"), 3u);
   EXPECT_NE(g.lines.front().find("178 182 190 255"), std::string::npos) << g.lines.front();
 
-  pick->setSelection(S("Zen 4"));
+  pick->setSelection(S("Zen&4\t\xFF "));  // drawn as it reads, apart from "Zen&4 \xEF\xBF\xBD"
   g.clear();
   pick->drawRect(g, UXRect(0, 0, 1, 1));
-  EXPECT_EQ(g.of("drawTextRGBA"), std::vector<std::string>{"drawTextRGBA \"Zen 4\" 8 5 30 30 34 255 12"});
+  EXPECT_EQ(g.of("drawTextRGBA"), std::vector<std::string>{"drawTextRGBA \"Zen&4\\t\\xFF\\x20\" 8 5 30 30 34 255 12"});
 
   // Odd sizes: the text's y truncates toward zero, the arrow follows h / 2.
   Ref<PickView> small = make<PickView>();
@@ -94,6 +94,7 @@ TEST_F(Views, PicksReachTheOwner) {
     Ref<Array> a = make<Array>();
     a->add(S("Summary"));
     a->add(S("ANY"));
+    a->add(S("x\xFF\t "));
     return a;
   }());
 
@@ -105,7 +106,7 @@ TEST_F(Views, PicksReachTheOwner) {
   const struct {
     int32_t answer;
     const char* selection;
-  } cases[] = {{1, "Summary"}, {1, "Summary"}, {2, "<null>"}, {0, "<null>"}, {-1, "<null>"}};
+  } cases[] = {{1, "Summary"}, {3, "x\xFF\t "}, {2, "<null>"}, {0, "<null>"}, {-1, "<null>"}};
   pick->setSelection(S("before"));
   for (const auto& k : cases) {
     if (k.answer < 0) pick->setSelection(nullptr);

@@ -28,7 +28,9 @@ namespace {
 using BM = chart::BarMetrics;
 using SM = chart::SummaryMetrics;
 
-std::string textOf(const Ref<String>& s) { return s ? std::string(chart::drawnText(*s)) : std::string(); }
+// A name of the rows as a user expects it drawn whole.
+std::string textOf(const Ref<String>& s) { return s ? namestest::shownName(s->view()) : std::string(); }
+std::string labelOf(const Ref<String>& s) { return s ? namestest::shownName(s->view(), s->view().rfind("  "), "  ") : ""; }
 
 // A row's whole label: series with architecture, then the level and the
 // machine where rows of its group with that label differ in them.
@@ -59,13 +61,13 @@ std::vector<RowLabel> wholeLabels(const ChartView& view, int32_t begin, int32_t 
   std::map<std::string, std::set<std::string>> levels, machines;
   for (int32_t j = begin; j < end; ++j) {
     const ChartRow& row = rowAt(view, uint32_t(j));
-    levels[textOf(row.label)].insert(textOf(row.opt));
-    machines[textOf(row.label)].insert(textOf(row.machineText));
+    levels[labelOf(row.label)].insert(textOf(row.opt));
+    machines[labelOf(row.label)].insert(textOf(row.machineText));
   }
   std::vector<RowLabel> out;
   for (int32_t j = begin; j < end; ++j) {
     const ChartRow& row = rowAt(view, uint32_t(j));
-    RowLabel label{textOf(row.label), textOf(row.series), {}, {}};
+    RowLabel label{labelOf(row.label), textOf(row.series), {}, {}};
     if (levels[label.label].size() > 1) label.level = textOf(row.opt);
     if (machines[label.label].size() > 1) label.machine = textOf(row.machineText);
     out.push_back(label);
@@ -201,7 +203,7 @@ DrawnSummary drawnSummary(ChartView& view, int W) {
     if (t->size == SM::kTitleSize && t->colour == "24 24 28 255") {
       const size_t k = out.titles.size();
       EXPECT_LT(k, series->count()) << line;
-      if (k < series->count()) out.titles.push_back({textOf(staticCast<String>(series->get(uint32_t(k)))), t->text});
+      if (k < series->count()) out.titles.push_back({labelOf(staticCast<String>(series->get(uint32_t(k)))), t->text});
     }
     // The first panel's names stand between its title and the next.
     if (t->size == SM::kNameSize && out.titles.size() == 1) firstNames.push_back(t->text);

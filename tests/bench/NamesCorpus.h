@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShownText.h"
 #include "bench/ChartNames.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
@@ -165,16 +166,43 @@ inline std::vector<std::string> generatedNames(std::mt19937& rng, NameKind kind,
   return names;
 }
 
+// Some names in two forms apart by a tab, a byte that is not UTF-8 or
+// U+FFFD, an invisible character or a blank at the same end: names that a
+// raw drawing shows alike.
+inline void addOddNames(std::mt19937& rng, std::vector<std::string>& names) {
+  static const std::string odd[] = {"\t", "\xFF", "\xFE", "\xEF\xBF\xBD", "\xE2\x80\x8B", "\xF3\xA0\x81\x81", " ", "\xC2\xA0"};
+  for (size_t k = rng() % 3; k-- > 0;) {
+    std::string& name = names[rng() % names.size()];
+    const size_t a = rng() % 8, b = (a + 1 + rng() % 7) % 8;
+    const bool front = rng() % 2;
+    std::string other = front ? odd[b] + name : name + odd[b];
+    name = front ? odd[a] + name : name + odd[a];
+    if (std::count(names.begin(), names.end(), other) == 0) names.push_back(std::move(other));
+  }
+}
+
 // A corpus of generated names: `machines` machines, a few targets,
-// benchmarks and levels, each list of its own kind.
-inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines) {
+// benchmarks and levels, each list of its own kind, odd names beside some
+// (machines too with `oddMachines`).
+inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddMachines = true) {
   const auto kind = [&] { return NameKind(rng() % size_t(NameKind::count)); };
   CorpusShape shape;
   shape.machines = generatedNames(rng, kind(), machines);
   shape.targets = generatedNames(rng, kind(), 1 + rng() % 5);
   shape.benchmarks = generatedNames(rng, kind(), 1 + rng() % 3);
   shape.levels = rng() % 2 ? std::vector<std::string>{"O3"} : std::vector<std::string>{"O2", "O3"};
+  std::mt19937 odd(uint32_t(shape.machines.size() * 131 + shape.targets.size() * 7 + shape.benchmarks.size()));
+  for (auto* names : {&shape.machines, &shape.targets, &shape.benchmarks})
+    if (oddMachines || names != &shape.machines) addOddNames(odd, *names);
   return shape;
+}
+
+// A name as a user expects it drawn (Stdio::lineOf); with a joint, one of
+// two names joined at `at` (a label: series "  " architecture; a setting:
+// level " " machine), each shown alone.
+inline std::string shownName(std::string_view raw, size_t at = std::string_view::npos, std::string_view joint = {}) {
+  if (at < raw.size()) return shownName(raw.substr(0, at)) + std::string(joint) + shownName(raw.substr(at + joint.size()));
+  return std::string(Stdio::lineOf(reinterpret_cast<const uint8_t*>(raw.data()), uint32_t(raw.size()))->view());
 }
 
 // One drawn text of a view: the whole text of the item it stands for (its
@@ -185,8 +213,8 @@ struct DrawnItem {
 };
 
 // The rule of every drawn name, on what one view drew (a bar group, a
-// heading row, a summary panel): two different items never draw the same
-// text, and each drawn text reads as its own item alone. Gives the number
+// heading row, a summary panel): two different items never draw texts a
+// reader sees alike, and each drawn text reads as its own item alone. Gives the number
 // of items that broke it, each reported under `where`.
 inline int expectToldApart(const std::vector<DrawnItem>& items, const std::string& where) {
   // A text reads only as wholes that begin with its first piece and end
@@ -196,8 +224,10 @@ inline int expectToldApart(const std::vector<DrawnItem>& items, const std::strin
     return std::lexicographical_compare(x.rbegin(), x.rend(), y.rbegin(), y.rend());
   };
   std::vector<size_t> front(items.size()), back(items.size());
-  std::unordered_map<std::string_view, std::vector<size_t>> byDrawn;
-  for (size_t i = 0; i < items.size(); ++i) front[i] = back[i] = i, byDrawn[items[i].drawn].push_back(i);
+  std::vector<std::string> seenAs(items.size());
+  std::unordered_map<std::string_view, std::vector<size_t>> byDrawn;  // by the text seen
+  for (size_t i = 0; i < items.size(); ++i)
+    front[i] = back[i] = i, seenAs[i] = test::seen(items[i].drawn), byDrawn[seenAs[i]].push_back(i);
   std::sort(front.begin(), front.end(), [&](size_t a, size_t b) { return items[a].whole < items[b].whole; });
   std::sort(back.begin(), back.end(), [&](size_t a, size_t b) { return endsBefore(items[a].whole, items[b].whole); });
   int broken = 0;
@@ -214,11 +244,11 @@ inline int expectToldApart(const std::vector<DrawnItem>& items, const std::strin
     const auto backTo = std::partition_point(backFrom, back.end(), [&](size_t k) { return items[k].whole.ends_with(tail); });
     const bool byFront = frontTo - frontFrom <= backTo - backFrom;
     std::vector<size_t> others(byFront ? frontFrom : backFrom, byFront ? frontTo : backTo);
-    for (size_t j : byDrawn[drawn])  // the same text drawn, whatever it reads as
+    for (size_t j : byDrawn[seenAs[i]])  // the same text seen, whatever it reads as
       if (!items[j].whole.starts_with(head) || !items[j].whole.ends_with(tail)) others.push_back(j);
     for (size_t j : others) {
       if (items[j].whole == items[i].whole) continue;
-      const bool same = items[j].drawn == items[i].drawn;
+      const bool same = seenAs[j] == seenAs[i];
       const bool misread = chart::readsAs(items[i].drawn, items[j].whole);
       EXPECT_FALSE(same || misread) << where << ": \"" << items[i].drawn << "\" drawn for \"" << items[i].whole
                                     << "\" reads as \"" << items[j].whole << "\"";

@@ -245,19 +245,21 @@ TEST(StringUtf8Test, LineOfEscapesWhatCouldPassForAnotherText) {
       {"C:\\new\\t", kNotFound, "C:\\\\new\\\\t"},
       {"a\nb\rc\td", kNotFound, "a\\nb\\rc\\td"},
       {std::string("\0\x1F\x7F ~", 5), kNotFound, "\\x00\\x1F\\x7F ~"},
-      {"\xC2\x80\xC2\x85\xC2\x9F\xC2\xA0", kNotFound, "\\xC2\\x80\\xC2\\x85\\xC2\\x9F\xC2\xA0"},  // C1; no-break space stays
+      {"\xC2\x80\xC2\x85\xC2\x9F\xC2\xA0", kNotFound, "\\xC2\\x80\\xC2\\x85\\xC2\\x9F\\xC2\\xA0"},  // C1; a blank at the end
       // The bidirectional controls; the characters next to them stay.
       {"\xD8\x9B\xD8\x9C\xD8\x9D", kNotFound, "\xD8\x9B\\xD8\\x9C\xD8\x9D"},                  // U+061C
       {"\xE2\x80\x90\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\x90", kNotFound,
        "\xE2\x80\x90\\xE2\\x80\\x8E\\xE2\\x80\\x8F\xE2\x80\x90"},                             // U+200E, U+200F
       {"\xE2\x80\xA7\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAA", kNotFound,
        "\xE2\x80\xA7\\xE2\\x80\\xA8\\xE2\\x80\\xA9\\xE2\\x80\\xAA"},                           // U+2028 to U+202A
-      {"\xE2\x80\xAE\xE2\x80\xAF", kNotFound, "\\xE2\\x80\\xAE\xE2\x80\xAF"},                 // U+202E
+      {"\xE2\x80\xAE\xE2\x80\xAF!", kNotFound, "\\xE2\\x80\\xAE\xE2\x80\xAF!"},               // U+202E
       {"\xE2\x81\x9F\xE2\x81\xA6\xE2\x81\xA9\xE2\x81\xB0", kNotFound,
-       "\xE2\x81\x9F\\xE2\\x81\\xA6\\xE2\\x81\\xA9\xE2\x81\xB0"},                             // U+2066, U+2069
-      // Format and invisible characters (each one is checked below); the spaces stay.
-      {"a\xC2\xAD" "b\xE2\x80\x8B\xEF\xBB\xBF\xE2\x81\xA0 \xC2\xA0", kNotFound,
-       "a\\xC2\\xADb\\xE2\\x80\\x8B\\xEF\\xBB\\xBF\\xE2\\x81\\xA0 \xC2\xA0"},  // U+00AD, U+200B, U+FEFF, U+2060
+       "\\xE2\\x81\\x9F\\xE2\\x81\\xA6\\xE2\\x81\\xA9\xE2\x81\xB0"},                         // U+205F first, U+2066, U+2069
+      // Format and invisible characters (each one is checked below); blanks within stay.
+      {"a\xC2\xAD" "b\xE2\x80\x8B\xEF\xBB\xBF\xE2\x81\xA0 \xC2\xA0!", kNotFound,
+       "a\\xC2\\xADb\\xE2\\x80\\x8B\\xEF\\xBB\\xBF\\xE2\\x81\\xA0 \xC2\xA0!"},  // U+00AD, U+200B, U+FEFF, U+2060
+      // Blanks at the ends of what is shown, or alone, escaped.
+      {" a b\t", kNotFound, "\\x20a b\\t"}, {"\xE3\x80\x80", kNotFound, "\\xE3\\x80\\x80"}, {"ab  c", 3, "ab\\x20" + kCut},
       // An ellipsis of the text is no cut.
       {"wait\xE2\x80\xA6", kNotFound, "wait\\\xE2\x80\xA6"}, {"wait\xE2\x80\xA6", 4, "wait" + kCut},
       {"\xFF\xE2\x82" "a\x80", kNotFound, "\\xFF\\xE2\\x82a\\x80"},                           // not UTF-8
@@ -329,6 +331,12 @@ TEST(StringUtf8Test, EveryFormatCharacterAndNothingElseIsEscaped) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const bool expected = neverShown(c) || c == '\\' || c == 0x2026;
     ASSERT_EQ(Stdio::_escapes(c), expected) << "U+" << std::hex << c;
+    // At an end, Unicode's White_Space is escaped too.
+    const bool blank = (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    Ref<String> text = S("a");
+    text->appendChar(c);
+    if (c <= 0x3000) ASSERT_EQ(str(Stdio::lineOf(text)) == str(text), !expected && !blank) << "U+" << std::hex << c;
   }
 }
 
@@ -380,11 +388,14 @@ TEST(StringUtf8Test, LineOfIsOneSafeLineThatReadsBack) {
 }
 
 // Two quoted texts read the same only when equal or cut at the same place (a
-// whole text never reads as a cut one); a quote reads back to its kept bytes.
+// whole text never reads as a cut one), as a reader sees them: blanks at the
+// ends of a line unseen, a stray byte not told from U+FFFD by a font; a quote
+// reads back to its kept bytes.
 TEST(StringUtf8Test, QuotesOfDifferentTextsReadApart) {
   std::mt19937 rng(46);
   const std::vector<std::string> pieces = {"a", "b", "\\", "\xE2\x80\xA6", "\\\xE2\x80\xA6", "\n", "\\n", "x",
-                                           "\xE2\x80\x8B", "\xC3\xA9", "\xE2", "\xFF", " "};
+                                           "\xE2\x80\x8B", "\xC3\xA9", "\xE2", "\xFF", " ", "\xC2\xA0",
+                                           "\xE3\x80\x80", "\xEF\xBF\xBD"};
   const auto text = [&] {
     std::string t;
     for (uint32_t n = rng() % 12; n-- > 0;) t += pieces[rng() % pieces.size()];
@@ -406,7 +417,7 @@ TEST(StringUtf8Test, QuotesOfDifferentTextsReadApart) {
     const size_t keepB = String::utf8Prefix(b.data(), b.size(), limit);
     const bool cutA = keepA < a.size(), cutB = keepB < b.size();
     const bool alike = cutA == cutB && a.substr(0, keepA) == b.substr(0, keepB) && (cutA || a == b);
-    ASSERT_EQ(qa == qb, alike) << testing::PrintToString(a) << " " << testing::PrintToString(b) << " " << limit;
+    ASSERT_EQ(test::seen(qa) == test::seen(qb), alike) << testing::PrintToString(a) << " " << testing::PrintToString(b) << " " << limit;
     std::string back;
     int cuts = 0;
     ASSERT_TRUE(test::readShown(qa, back, &cuts)) << testing::PrintToString(qa);

@@ -6,8 +6,26 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "foundation/String.h"
 
 namespace quorl::test {
+
+// A drawn text as a reader sees it: a byte that is not UTF-8 as U+FFFD, the
+// invisible characters as nothing, tabs and wide spaces as blanks, and no
+// blank at either end.
+inline std::string seen(std::string_view t) {
+  std::string out;
+  for (size_t i = 0, n; i < t.size(); i += n ? n : 1) {
+    uint32_t c = 0;
+    n = String::_decodeUtf8(reinterpret_cast<const uint8_t*>(t.data() + i), uint32_t(t.size() - i), &c);
+    if (!n || c == '\t' || c == 0xA0 || c == 0x3000) out += n ? " " : "\xEF\xBF\xBD";
+    else if (c != 0xAD && (c < 0x200B || c > 0x200F) && c != 0xFEFF && (c < 0xE0000 || c > 0xE0FFF)) out.append(t, i, n);
+  }
+  const size_t first = out.find_first_not_of(' ');
+  return first == std::string::npos ? "" : out.substr(first, out.find_last_not_of(' ') + 1 - first);
+}
 
 inline const std::string kCutMark = "\xE2\x80\xA6";
 

@@ -9,6 +9,7 @@
 #include "ux/win32/UXWin32Driver.h"
 #include "ux/win32/W32Globals.h"
 #include "ux/win32/W32Handles.h"
+#include "ux/win32/W32ControlRules.h"
 #include "ux/win32/W32Pure.h"
 #include "ux/win32/W32Text.h"
 
@@ -35,10 +36,11 @@ uint64_t UXWin32Driver::menuBuild(const UXMenuRecord* menus, int32_t menuCount) 
     for (int32_t i = 0; menus[m].items && i < menus[m].itemCount; ++i) {
       W32MenuItem item = w32MenuItemOf(menus[m].items[i]);
       if (item.separator) AppendMenuW(popup.get(), MF_SEPARATOR, 0, nullptr);
-      else AppendMenuW(popup.get(), MF_STRING | item.flags, w32CommandId(m, i), w32Wide(item.label).c_str());
+      else AppendMenuW(popup.get(), MF_STRING | item.flags, w32CommandId(m, i), w32Wide(w32Literal(item.label)).c_str());
     }
     // The bar owns a pop-up once it holds it.
-    if (AppendMenuW(bar.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(popup.get()), w32Wide(menus[m].title).c_str()))
+    const std::wstring title = w32Wide(w32Literal(menus[m].title ? menus[m].title : ""));
+    if (AppendMenuW(bar.get(), MF_POPUP, reinterpret_cast<UINT_PTR>(popup.get()), title.c_str()))
       popup.release();
   }
   const uint64_t handle = uint64_t(reinterpret_cast<uintptr_t>(bar.get()));

@@ -16,6 +16,7 @@
 #include "ux/core/UXNodeTree.h"
 #include "ux/win32/UXGdiGraphics.h"
 #include "ux/win32/UXWin32Driver.h"
+#include "ux/win32/W32ControlRules.h"
 #include "ux/win32/W32Globals.h"
 #include "ux/win32/W32Handles.h"
 #include "ux/win32/W32Services.h"
@@ -337,7 +338,9 @@ int32_t UXWin32Driver::menuPopUp(uint32_t window, const char* const* titles, con
   for (int32_t i = 0; i < count; ++i) {
     uint32_t f = flags ? flags[i] : 0;
     if (f & 1) AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
-    else AppendMenuW(menu.get(), (f & 2) ? MF_GRAYED : MF_STRING, UINT_PTR(i + 1), w32Wide(titles[i]).c_str());
+    else
+      AppendMenuW(menu.get(), (f & 2) ? MF_GRAYED : MF_STRING, UINT_PTR(i + 1),
+                  w32Wide(w32Literal(titles[i] ? titles[i] : "")).c_str());
   }
   POINT p{x, y};
   ClientToScreen(gW32Hwnds[window], &p);

@@ -2,6 +2,7 @@
 #include "ux/win32/W32Button.h"
 
 #include "ux/core/UXNodeTree.h"
+#include "ux/win32/W32ControlRules.h"
 
 namespace quorl {
 
@@ -14,7 +15,9 @@ DWORD w32ButtonStyle(uint32_t kind) {
 
 HWND w32ButtonCreate(const W32Realize& r) {
   W32CreateArgs a = r.args(L"BUTTON", w32ButtonStyle(r.kind));
-  a.text = r.title();
+  const char* title = r.title();
+  const std::string shown = w32Literal(title ? title : "");
+  a.text = shown.c_str();
   HWND control = w32CreateControl(a);
   w32Route(control, r);
   return control;
@@ -23,7 +26,7 @@ HWND w32ButtonCreate(const W32Realize& r) {
 void w32ButtonSync(HWND control, const W32Realize& r, bool created) {
   if (!created) {
     w32Move(control, r.x, r.y, r.w, r.h);
-    if (const char* title = r.title()) w32SyncText(control, title);
+    if (const char* title = r.title()) w32SyncText(control, w32Literal(title).c_str());
   }
   if (r.kind == kUXNodeCheckbox || r.kind == kUXNodeRadio) {
     WPARAM state = WPARAM(w32ToggleState(r.peer, r.kind));

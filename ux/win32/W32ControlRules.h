@@ -6,10 +6,24 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "foundation/String.h"
 
 namespace quorl {
+
+// A text as a menu or a button shows it: such controls read "&" as the mark
+// of the letter after it (a mnemonic, underlined) and "&&" as one "&", so
+// every "&" is doubled. The program gives no control a mnemonic of its own.
+inline std::string w32Literal(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
+  for (const char c : text) {
+    if (c == '&') s += '&';
+    s += c;
+  }
+  return s;
+}
 
 // A toolbar title: at most 126 bytes, cut before a character that would
 // not fit whole.

@@ -21,6 +21,8 @@ HIMAGELIST gW32TbImages = nullptr;  // owned for the life of the process
 
 void begin(HWND control) {
   SendMessageW(control, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  // Titles are drawn as they are: no "&" marks a mnemonic.
+  SendMessageW(control, TB_SETDRAWTEXTFLAGS, DT_NOPREFIX, DT_NOPREFIX);
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(gW32Font), TRUE);
 }
 

@@ -28,6 +28,7 @@ TEST(W32ControlRulesTest, ToolbarTitlesAreCutTo126BytesOnACharacterBoundary) {
   };
   for (const Case& c : cases) EXPECT_EQ(w32ToolbarTitle(c.in.c_str()), c.want) << c.in.size();
   EXPECT_EQ(w32ToolbarTitle(nullptr), "");
+  EXPECT_EQ(w32Literal("AT&T R&&D&"), "AT&&T R&&&&D&&");  // a menu or button shows the text itself
 }
 
 TEST(W32ControlRulesTest, ScrollViewsStepByLinePageThumbAndWheel) {

@@ -289,6 +289,42 @@ TEST_F(MainWindowTest, ASlowSampleLongNamesAndTwoMachinesStayReadable) {
   EXPECT_EQ(titleAtEdge, 0);
 }
 
+// The open pop-up menu's items as it shows them ("&&" an "&", "&x" an underlined x), read
+// through its handle from inside its loop (waited for 200 times 50 ms at most), which it ends.
+std::vector<std::string> gMenuShown;
+int gMenuWaits = 0;
+void CALLBACK readMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  HWND popup = nullptr;
+  while ((popup = FindWindowExW(nullptr, popup, L"#32768", nullptr)) && !IsWindowVisible(popup)) {}
+  HMENU menu = popup ? reinterpret_cast<HMENU>(SendMessageW(popup, 0x01E1 /* MN_GETHMENU */, 0, 0)) : nullptr;
+  if (!menu) return void(++gMenuWaits < 200 && SetTimer(nullptr, 0, 50, readMenu));
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    wchar_t title[256] = {};
+    const std::string raw = w32Utf8(title, size_t(std::max(0, GetMenuStringW(menu, UINT(i), title, 256, MF_BYPOSITION))));
+    gMenuShown.emplace_back();
+    for (size_t k = 0; k < raw.size(); ++k) gMenuShown.back() += raw[k] == '&' && k + 1 < raw.size() ? raw[++k] : raw[k];
+  }
+  EndMenu();
+}
+
+TEST_F(MainWindowTest, ThePickersMenuShowsEveryNameApartAndAsItIs) {
+  std::string json;
+  for (const char* cpu : {"Bad \xFF 9000", "Bad \xFE 9000", "Bad \xEF\xBF\xBD 9000", "AT&T 9000", "ATT 9000", "R&&D 9000",
+                          "Tab\\t9000", "Blank 9000 "})
+    json += (json.empty() ? "[" : ",") + std::string(R"({"schema": "quorl-bench/1", "machine": {"cpu": ")") + cpu +
+            R"("}, "runs": [{"suite": "langs", "benchmark": "b", "best_us": 5}]})";
+  TempDir dir;
+  controller->dataSet->replace(make<Array>());
+  controller->loadFile(String::withCString(dir.write("cpus.json", json + "]").c_str()));
+  SetForegroundWindow(top());
+  gMenuShown.clear(), gMenuWaits = 0, SetTimer(nullptr, 0, 100, readMenu);
+  controller->cpuPick->openMenu();
+  drainQueue();
+  EXPECT_EQ(gMenuShown, (std::vector<std::string>{"Any", "Bad \\xFF 9000", "Bad \\xFE 9000", "Bad \xEF\xBF\xBD 9000",
+                                                   "AT&T 9000", "ATT 9000", "R&&D 9000", "Tab\\t9000", "Blank 9000\\x20"}));
+}
+
 // Runs the command line with standard output and error on a pipe; answers
 // what it printed and sets its exit status (99 when it did not start).
 std::string runProgram(std::wstring commandLine, DWORD& status) {
