@@ -329,7 +329,9 @@ Ref<HttpResponse> Http::get(Ref<Url> url, const LayerInstaller& installer) {
   for (uint32_t request = 1;; request++) {
     Ref<HttpResponse> response = _once(current, deadline, installer);
     uint32_t s = response->status;
-    if (s != 301 && s != 302 && s != 303 && s != 307 && s != 308) return response;
+    // Nothing of a reply whose body could not be read is taken, its
+    // redirect target neither.
+    if (response->error || (s != 301 && s != 302 && s != 303 && s != 307 && s != 308)) return response;
     Ref<String> location = response->header("Location");
     if (!location) return response;
     Ref<Url> next = _resolve(_withoutFragment(current), location);
@@ -646,7 +648,17 @@ Ref<HttpResponse> Http::_exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const S
   }
   const bool timedOut = socket.timedOutMs != 0 || socket.deadlinePassed;
   if (nothing) *nothing = raw->length() == 0 && !reader.tooLarge && !timedOut;
-  if (reader.tooLarge) return HttpResponse::failure(url, String::withFormat("response larger than %u bytes", reader.cap));
+  if (reader.tooLarge) {
+    // A whole final head told what the server made of the request: its
+    // status stands, and only the body past the cap is lost.
+    const Ref<String> why = String::withFormat("response larger than %u bytes", reader.cap);
+    Ref<HttpResponse> head;
+    if (reader.finalHead()) head = _parse(url, Data::withBytes(raw->bytes(), reader.headEnd + 4), nullptr, socket.deadline);
+    if (!head || head->status == 0) return HttpResponse::failure(url, why);
+    head->body = make<Data>();
+    head->error = why;
+    return head;
+  }
   if (reader.headTooLarge) return HttpResponse::failure(url, headTooLargeText());
 
   ParseInfo info;

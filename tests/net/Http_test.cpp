@@ -212,7 +212,7 @@ TEST_F(HttpWire, RepliesWithoutABodyEndWithTheirHead) {
 TEST_F(HttpWire, RepliesAreCappedInMemory) {
   Http::limits().maxReplyBytes = 1 << 20;
   auto r = get("/endless");
-  EXPECT_EQ(r->status, 0u);
+  EXPECT_EQ(r->status, 200u);  // the head was whole: only the body is lost
   EXPECT_EQ(str(r->error), "response larger than 1048576 bytes");
   EXPECT_EQ(r->body->length(), 0u);
   // The cap counts the reply as it came, head and chunk framing included.
