@@ -135,6 +135,8 @@ TEST_F(NetTest, GetFailureTexts) {
       {base + "/status/302", "the server answered 302"},
       {base + "/short", "short body (10 of 100 bytes)"},
       {base + "/badchunk?kind=nolast", "malformed chunked body"},
+      {base + "/raw/" + hex("HTTP/1.1 302 Found\r\nLocation: /status/200\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab"),
+       "malformed chunked body"},  // not followed
       {base + "/length?value=4294967301", "malformed response (bad Content-Length)"},
       {base + "/close", "malformed response (no end of headers)"},
       {base + "/trickle?every=0.05", "request timed out after 2 seconds"},
