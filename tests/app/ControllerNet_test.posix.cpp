@@ -205,11 +205,9 @@ TEST_F(Server, ServerFailures) {
   // The corpus in two chunks, the first running 2 bytes past its size where its CR LF belongs: taken as
   // sized, the sample 99.25 would read 925.
   const size_t cut = corpus.find("99.25") + 1;
-  char sizes[2][16];
-  std::snprintf(sizes[0], 16, "%zx", cut), std::snprintf(sizes[1], 16, "%zx", corpus.size() - cut - 2);
-  const std::string pastItsSize = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(sizes[0]) +
-                                  "\r\n" + corpus.substr(0, cut + 2) + sizes[1] + "\r\n" + corpus.substr(cut + 2) +
-                                  "\r\n0\r\n\r\n";
+  std::string pastItsSize(1024, 0);
+  pastItsSize.resize(std::snprintf(pastItsSize.data(), 1024, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n%zx\r\n%.*s%zx\r\n%s\r\n0\r\n\r\n",
+                                   cut, int(cut + 2), corpus.c_str(), corpus.size() - cut - 2, corpus.c_str() + cut + 2));
   const std::string kUnread = "Submitted; the server's reply could not be read\n";
   const struct {
     const char* name;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -183,10 +182,7 @@ TEST(HttpParse, ChunkedBodies) {
     bool framed = misframed;
     auto r = parse("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + wire, &framed);
     ASSERT_EQ(str(r->error), misframed ? "malformed chunked body" : "(null)") << wire;
-    EXPECT_EQ(framed, !misframed);
-    if (!misframed) {
-      EXPECT_EQ(bytes(r->body), body);
-    }
+    ASSERT_TRUE(framed != misframed && (misframed || bytes(r->body) == body)) << wire;
   }
 }
 
@@ -224,22 +220,14 @@ TEST(HttpParse, InterimRepliesArePassedOverWhateverTheyHold) {
     for (char& c : body) c = static_cast<char>('a' + rng() % 26);
     reply += "HTTP/1.1 " + std::to_string(code) + " Final\r\nX-F: f\r\nContent-Length: " + std::to_string(body.size()) +
              "\r\n\r\n" + body + (rng() % 2 ? "trailing" : "");
-    // A CR or LF inserted anywhere in a line of any head: the reply is refused.
-    const bool broken = rng() % 4 == 0;
-    for (size_t at = 0; broken && at == 0;) {
-      at = rng() % reply.find("\r\n\r\n", reply.find(" Final"));
-      if (at > 0 && !std::strchr("\r\n", reply[at - 1]) && !std::strchr("\r\n", reply[at]))
-        reply.insert(at, 1, rng() % 2 ? '\r' : '\n');
-      else
-        at = 0;
+    if (rng() % 4 == 0) {  // a CR or LF put into a line of any head: refused
+      reply.insert(reply.find(' ', rng() % reply.find(" Final")) + 1, 1, rng() % 2 ? '\r' : '\n');
+      ASSERT_EQ(str(parse(reply)->error), "malformed response (a line of the head not ended by CR LF)") << reply;
+      continue;
     }
     SCOPED_TRACE(reply);
     bool framed = false;
     auto r = parse(reply, &framed);
-    if (broken) {
-      ASSERT_EQ(str(r->error), "malformed response (a line of the head not ended by CR LF)");
-      continue;
-    }
     ASSERT_EQ(r->status, code);
     EXPECT_EQ(bytes(r->body), code == 204 || code == 304 ? "" : body);  // these end with their head
     EXPECT_EQ(r->error, nullptr);

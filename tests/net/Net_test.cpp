@@ -324,9 +324,7 @@ TEST_F(NetTest, PostRequestBytes) {
   ASSERT_NE(Net::post(s(server().http + "/echo"), s(body), whole), nullptr) << str(Net::lastError());
   r = Net::post(s(server().http + "/echo"), s(body), whole - 1);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->status, 200u);
-  EXPECT_EQ(str(r->error), "response larger than " + std::to_string(whole - 1) + " bytes");
-  EXPECT_EQ(r->body->length(), 0u);
+  EXPECT_EQ(std::to_string(r->status) + str(r->error) + bytes(r->body), "200response larger than " + std::to_string(whole - 1) + " bytes");
   r = Net::post(s(server().http), s(""));  // path "/", which the server does not know
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->status, 404u);
@@ -363,11 +361,10 @@ TEST_F(NetTest, PostAnswersAndFailures) {
   EXPECT_EQ(str(r->header("location")), "/");
 
   // A whole head is answered with its status, whatever follows it; the rest are none. Below the app's cap.
-  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
   const struct { std::string url; std::string error; uint32_t status = 0; } cases[] = {
       {base + "/bigreply/100000", "response larger than 65536 bytes", 200},
       {base + "/raw/" + hex("HTTP/1.1 201 Created\r\nContent-Length: 100\r\n\r\n{\"id\""), "short body (5 of 100 bytes)", 201},
-      {base + "/raw/" + hex(chunked + "5\r\n{\"id\":1\r\n0\r\n\r\n"), "malformed chunked body", 200},
+      {base + "/raw/" + hex("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"id\":1\r\n0\r\n\r\n"), "malformed chunked body", 200},
       {base + "/raw/" + hex("HTTP/1.1 202 Accepted\r\n\r\ntaken"), "(null)", 202},
       {base + "/short", "short body (10 of 100 bytes)", 200},
       {base + "/close", "the server sent nothing back"},
@@ -387,10 +384,8 @@ TEST_F(NetTest, PostAnswersAndFailures) {
     r = Net::post(s(url), s("{}"), 64 << 10);
     EXPECT_EQ(r ? r->status : 0, status) << url;
     EXPECT_EQ(str(r ? r->error : Net::lastError()), error) << url;
-    if (r) {  // nothing of a body that could not be read
-      EXPECT_EQ(r->body->length() == 0, r->error != nullptr) << url;
-      EXPECT_EQ(str(Net::lastError()), "unknown error") << url;
-    }
+    // Nothing of a body that could not be read; an answer is no failure.
+    EXPECT_TRUE(!r || ((r->body->length() == 0) == (r->error != nullptr) && str(Net::lastError()) == "unknown error"));
   }
   // A reply without a body by its status is the whole answer, whatever its length says, follows it or the cap.
   r = Net::post(s(base + "/raw/" + hex("HTTP/1.1 204 No Content\r\nContent-Length: 50\r\n\r\n" + pattern(3000))),

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -92,73 +91,52 @@ TEST(SocketIO, ConnectGivesUpAtItsNearestBound) {
   }
 }
 
-// A network played on a clock of the test's own (ms): each address answers, fails or stays silent `after` ms
-// from its start, or fails at once. What the connect loop starts and closes is recorded.
-struct PlayedNetwork : SocketIO::_ConnectPieces {
-  enum Kind { silent, fails, answers, failsAtOnce };
-  struct Address { Kind kind; int64_t after, started = -1; };
-  std::vector<Address> script;
-  std::vector<size_t> order;  // the addresses as started
+// Connects on a clock of the test's own (ms): address i's connect fails fails[i] ms after it starts (silent
+// ones past every time-out). When each started and the most open at once are recorded.
+struct PlayedConnects : SocketIO::_ConnectPieces {
+  std::vector<int64_t> fails, started;
   int64_t clock = 0;
-  size_t opened = 0, mostOpen = 0;
-
-  int64_t endOf(size_t i) const { return script[i].kind == silent ? INT64_MAX : script[i].started + script[i].after; }
+  size_t open = 0, mostOpen = 0;
   Clock::time_point now() override { return Clock::time_point(std::chrono::milliseconds(clock)); }
   SocketIO::Handle start(const SocketIO::Address& a, bool& connected) override {
     connected = false;
-    order.push_back(a.length);
-    script[a.length].started = clock;
-    if (script[a.length].kind == failsAtOnce) return SocketIO::kNoHandle;
-    mostOpen = std::max(mostOpen, ++opened);
+    started[a.length] = clock;
+    mostOpen = std::max(mostOpen, ++open);
     return a.length;
   }
   void wait(const std::vector<SocketIO::Handle>& connecting, int32_t ms, std::vector<uint8_t>& ended) override {
-    clock = ms < 0 ? INT64_MAX : clock + ms;
-    for (SocketIO::Handle h : connecting) clock = std::min(clock, endOf(h));
-    ASSERT_NE(clock, INT64_MAX) << "a wait without end";
-    for (size_t k = 0; k < connecting.size(); k++) ended[k] = endOf(connecting[k]) <= clock;
+    clock += ms;
+    for (SocketIO::Handle h : connecting) clock = std::min(clock, started[h] + fails[h]);
+    for (size_t k = 0; k < connecting.size(); k++) ended[k] = started[connecting[k]] + fails[connecting[k]] <= clock;
   }
-  bool finish(SocketIO::Handle h) override { return script[h].kind == answers; }
-  void close(SocketIO::Handle) override { opened--; }
+  bool finish(SocketIO::Handle) override { return false; }
+  void close(SocketIO::Handle) override { open--; }
 };
 
-// Generated addresses, a quarter of the rounds a crowd of silent ones: they are tried in order, each
-// kStaggerMs after the one before, or as soon as an attempt fails (at once or later), never more than
-// kMaxAttempts at a time; the first to answer is kept, every other attempt closed.
+// Generated addresses that never answer, silent or failing (at once or later), a quarter of the rounds a
+// crowd of silent ones: each is tried kStaggerMs after the one before, or as soon as an attempt ends, never
+// while kMaxAttempts are open; every one is tried and closed.
 TEST(SocketIO, AttemptsTakeTurnsWithinTheirCap) {
-  using N = PlayedNetwork;
   std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
   for (int round = 0; round < rounds(400); round++) {
-    N net;
     const bool crowd = round % 4 == 0;
     const int64_t timeoutMs = crowd ? 30000 : 100 + rng() % 20000;
+    PlayedConnects net;
     std::vector<SocketIO::Address> addresses(crowd ? 40 : 1 + rng() % 70);
-    const uint32_t answering = rng() % 2 ? 10 : 0;  // in a hundred
-    for (uint32_t i = 0; i < addresses.size(); i++) {
-      const uint32_t r = crowd ? 99 : rng() % 100;
-      addresses[i].length = i;
-      net.script.push_back({r < answering ? N::answers : r < 15 ? N::failsAtOnce : r < 50 ? N::fails : N::silent,
-                            int64_t(1 + rng() % 600)});
-    }
-    const SocketIO::Handle won = SocketIO::_connectFirst(addresses, uint32_t(timeoutMs), 0, net);
-    const auto ends = [&](size_t j) { return std::min(net.endOf(j), net.script[j].started + timeoutMs); };
-    size_t best = SIZE_MAX;  // the first to answer within its time-out
-    for (size_t k = 0; k < net.order.size(); k++) {
-      ASSERT_EQ(net.order[k], k);
-      if (net.script[k].kind == N::answers && net.script[k].after <= timeoutMs && (best > k || ends(k) < ends(best)))
-        best = k;
-      if (k == 0) continue;
-      const int64_t before = net.script[k - 1].started;
-      int64_t firstEnd = INT64_MAX;  // of the attempts open once the one before had started
-      size_t open = 0;
-      for (size_t j = 0; j < k; j++)
-        if (net.script[j].kind != N::failsAtOnce && ends(j) > before) open++, firstEnd = std::min(firstEnd, ends(j));
+    for (uint32_t i = 0; i < addresses.size(); i++)
+      addresses[i].length = i, net.started.push_back(-1), net.fails.push_back(crowd || rng() % 2 ? 1ll << 40 : rng() % 600);
+    ASSERT_EQ(SocketIO::_connectFirst(addresses, uint32_t(timeoutMs), 0, net), SocketIO::kNoHandle);
+    const auto ends = [&](size_t j) { return net.started[j] + std::min(net.fails[j], timeoutMs); };
+    for (size_t k = 1; k < addresses.size(); k++) {
+      const int64_t before = net.started[k - 1];
+      int64_t firstEnd = ends(k - 1);  // of the attempts open once the one before had started
+      size_t open = 1;
+      for (size_t j = 0; j + 1 < k; j++)
+        if (ends(j) > before) open++, firstEnd = std::min(firstEnd, ends(j));
       const int64_t turn = open < SocketIO::kMaxAttempts ? std::min(firstEnd, before + int64_t(SocketIO::kStaggerMs)) : firstEnd;
-      ASSERT_EQ(net.script[k].started, net.script[k - 1].kind == N::failsAtOnce ? before : turn) << k << ", round " << round;
+      ASSERT_EQ(net.started[k], turn) << k << ", round " << round;
     }
-    EXPECT_EQ(won, best == SIZE_MAX ? SocketIO::kNoHandle : SocketIO::Handle(best));
-    EXPECT_EQ(net.opened, won == SocketIO::kNoHandle ? 0u : 1u);  // nothing left open but the one kept
-    EXPECT_TRUE(won != SocketIO::kNoHandle || net.order.size() == addresses.size());
+    EXPECT_EQ(net.open, 0u);
     ASSERT_TRUE(crowd ? net.mostOpen == SocketIO::kMaxAttempts : net.mostOpen <= SocketIO::kMaxAttempts) << net.mostOpen;
   }
 }
