@@ -405,7 +405,7 @@ void Controller::submit(bool& sent) {
   }
   // The reply is read as every outside document is, within its budget.
   Ref<Map> reply;
-  if (!response->error && response->body->length() > 0) {
+  if (!response->error) {
     Reading reading = readDocument(String::withBytes(response->body->bytes(), response->body->length()), nullptr);
     // Memory ran out on the way: that is no refusal, and the rule for every
     // action tells it.

@@ -221,7 +221,7 @@ TEST_F(Server, ServerFailures) {
        "The server refused the run (500) and gave no reason\n"},
       // A 2xx took the run, whatever follows its head; nothing misframed is read as a corpus.
       {"garbage with 200", "", "/echo?p=", "Could not read the corpus: not JSON (byte 0)", kUnread},
-      {"202 not JSON", "", rawReply(202, "taken"), "Could not read the corpus: not JSON (byte 0)", kUnread},
+      {"202 not JSON", "", rawReply(202, "k"), "Could not read the corpus: not JSON (byte 0)", kUnread},
       {"a 100 kB reply", "", "/long/id/100000?", "The corpus had no contributions.", kUnread},
       {"201 cut short", "", "/raw/" + hexOf("HTTP/1.1 201 Created\r\nContent-Length: 99\r\n\r\n{\"id\": 1") + "?",
        "Could not read the corpus: short body (8 of 99 bytes)\n", kUnread},

@@ -325,6 +325,8 @@ TEST_F(NetTest, PostRequestBytes) {
   r = Net::post(s(server().http + "/echo"), s(body), whole - 1);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(std::to_string(r->status) + str(r->error) + bytes(r->body), "200response larger than " + std::to_string(whole - 1) + " bytes");
+  EXPECT_EQ(Net::post(s(server().http + "/echo"), s(body), 20), nullptr);  // past the cap before its head ends
+  EXPECT_EQ(str(Net::lastError()), "response larger than 20 bytes");
   r = Net::post(s(server().http), s(""));  // path "/", which the server does not know
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->status, 404u);
