@@ -508,20 +508,15 @@ struct Framing {
     at += n;
     return true;
   }
-  // Steps over the next line, b[start, stop), and its CR LF.
+  // Steps over the next line, b[start, stop), and its CR LF. On false the
+  // framing is broken there, and nothing more is read.
   bool line(uint32_t& start, uint32_t& stop) {
-    const uint32_t from = at;
+    start = at;
     const void* lf = std::memchr(b + at, '\n', end - at);
     const uint32_t limit = lf ? offset(lf) : end;
     const void* cr = std::memchr(b + at, '\r', limit - at);
-    at = cr ? offset(cr) : limit;
-    stop = at;
-    if (expect("\r\n", 2)) {
-      start = from;
-      return true;
-    }
-    at = from;
-    return false;
+    at = stop = cr ? offset(cr) : limit;
+    return expect("\r\n", 2);
   }
 
  private:

@@ -92,14 +92,15 @@ TEST(SocketIO, ConnectGivesUpAtItsNearestBound) {
 }
 
 // Connects on a clock of the test's own (ms): address i's connect fails fails[i] ms after it starts (silent
-// ones past every time-out). When each started and the most open at once are recorded.
+// ones past every time-out; 0: connected at once, then unusable). When each started and the most open at
+// once are recorded.
 struct PlayedConnects : SocketIO::_ConnectPieces {
   std::vector<int64_t> fails, started;
   int64_t clock = 0;
   size_t open = 0, mostOpen = 0;
   Clock::time_point now() override { return Clock::time_point(std::chrono::milliseconds(clock)); }
   SocketIO::Handle start(const SocketIO::Address& a, bool& connected) override {
-    connected = false;
+    connected = fails[a.length] == 0;
     started[a.length] = clock;
     mostOpen = std::max(mostOpen, ++open);
     return a.length;
