@@ -391,13 +391,21 @@ void Controller::submit(bool& sent) {
   Ref<String> url = serverAddress("/benchmarks/submit.php");
   sent = url != nullptr;
   Ref<HttpResponse> response = url ? Net::post(url, body, kMaxReplyBytes) : nullptr;
-  if (!response) {
-    say(String::withFormat("Submit failed: %s", Stdio::quote(Net::lastError())->cString()));
+  // The status decides. A 2xx is the server taking the run (201 Created
+  // among them), whatever follows its head: a body past the cap, cut
+  // short, misframed or no JSON object only leaves no id or count to tell,
+  // and a retry would send the run twice. One that gives a reason and no
+  // id is a refusal. A 2xx without a body (204, or an empty one) took it
+  // and told nothing more. Any other status with a body that could not be
+  // read fails in the words of why, as no status does.
+  if (!response || (response->error && !response->succeeded())) {
+    const Ref<String> why = response ? response->error : Net::lastError();
+    say(String::withFormat("Submit failed: %s", Stdio::quote(why)->cString()));
     return;
   }
   // The reply is read as every outside document is, within its budget.
   Ref<Map> reply;
-  if (response->body) {
+  if (!response->error) {
     Reading reading = readDocument(String::withBytes(response->body->bytes(), response->body->length()), nullptr);
     // Memory ran out on the way: that is no refusal, and the rule for every
     // action tells it.
@@ -406,15 +414,14 @@ void Controller::submit(bool& sent) {
   }
   Ref<String> id = reply ? BHelp::field(reply, "id") : nullptr;
   Ref<String> error = reply ? BHelp::field(reply, "error") : nullptr;
-  // Any 2xx is the server taking the run (201 Created among them); one that
-  // gives a reason and no id is a refusal, not a success. A 2xx without a
-  // body by its status (204) took it and told nothing more.
   // What the server wrote comes last, after a colon; when it wrote nothing
   // the words say so in another form, which no text of its can take. A
   // count the server did not write as one is not told at all: no made-up
   // 0, no number wrapped negative.
-  if (response->succeeded() && (reply || response->hasNoBody()) && (id || !error)) {
+  if (response->succeeded() && (id || !error)) {
     withdrawConsent();  // given for this submission, which has been made
+    if (!reply && (response->error || response->body->length() > 0))
+      return say("Submitted; the server's reply could not be read");
     const Ref<String> count = replyCount(reply);
     const Ref<String> held = count ? String::withFormat("; the corpus holds %s contribution(s)", count->cString())
                                    : String::withCString("");

@@ -395,8 +395,12 @@ int32_t Controller::netSelfTest() {
       return failures + 1;
     }
     // Appended, not formatted: a 0 byte of the body is shown, not an end.
+    // A body that could not be read is told by why.
     Ref<String> line = String::withFormat("net:      submit %d -> %d ", i, int32_t(response->status));
-    if (response->body) line->append(shownBody(response->body->bytes(), response->body->length()));
+    if (response->error)
+      line->appendFormat("(the reply could not be read: %s)", Stdio::quote(response->error)->cString());
+    else if (response->body)
+      line->append(shownBody(response->body->bytes(), response->body->length()));
     report(line);
     const int32_t expected = i == 1 ? 200 : 429;
     if (int32_t(response->status) != expected)

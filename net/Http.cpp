@@ -329,7 +329,9 @@ Ref<HttpResponse> Http::get(Ref<Url> url, const LayerInstaller& installer) {
   for (uint32_t request = 1;; request++) {
     Ref<HttpResponse> response = _once(current, deadline, installer);
     uint32_t s = response->status;
-    if (s != 301 && s != 302 && s != 303 && s != 307 && s != 308) return response;
+    // Nothing of a reply whose body could not be read is taken, its
+    // redirect target neither.
+    if (response->error || (s != 301 && s != 302 && s != 303 && s != 307 && s != 308)) return response;
     Ref<String> location = response->header("Location");
     if (!location) return response;
     Ref<Url> next = _resolve(_withoutFragment(current), location);
@@ -488,6 +490,39 @@ void Http::_reserveForBody(Data& raw, uint32_t start, uint32_t end, uint32_t cap
 
 namespace {
 
+const char kBadLineEnd[] = "malformed response (a line of the head not ended by CR LF)";
+
+// Reads the framing of a reply where it stands: every byte the framing
+// calls for is checked in its place, never stepped over on trust. A line
+// ends in CR LF and holds no other CR or LF: the head ends at its first
+// CR LF CR LF, and a reader that also ended lines at a bare LF would find
+// other lines, and another end of the head, in the same bytes.
+struct Framing {
+  const uint8_t* b;
+  uint32_t at;   // the next byte to read
+  uint32_t end;  // past the last byte there is
+
+  // Steps over the `n` bytes of `text` when they come next.
+  bool expect(const char* text, uint32_t n) {
+    if (end - at < n || std::memcmp(b + at, text, n) != 0) return false;
+    at += n;
+    return true;
+  }
+  // Steps over the next line, b[start, stop), and its CR LF. On false the
+  // framing is broken there, and nothing more is read.
+  bool line(uint32_t& start, uint32_t& stop) {
+    start = at;
+    const void* lf = std::memchr(b + at, '\n', end - at);
+    const uint32_t limit = lf ? offset(lf) : end;
+    const void* cr = std::memchr(b + at, '\r', limit - at);
+    at = stop = cr ? offset(cr) : limit;
+    return expect("\r\n", 2);
+  }
+
+ private:
+  uint32_t offset(const void* p) const { return static_cast<uint32_t>(static_cast<const uint8_t*>(p) - b); }
+};
+
 // The status of the status line b[start, end): at most 3 digits behind its
 // first space; 0 when there are none. `isHttp` is false when the line does
 // not begin with "HTTP/".
@@ -502,10 +537,13 @@ uint32_t statusOf(const uint8_t* b, uint32_t start, uint32_t end, bool& isHttp) 
   return status;
 }
 
-// The end of the first line of b[start, end).
-uint32_t lineEndOf(const uint8_t* b, uint32_t start, uint32_t end) {
-  const void* lf = std::memchr(b + start, '\n', end - start);
-  return lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - b) : end;
+// The status of the head that starts at `start` and whose blank line starts
+// at `blank`; 0, and `isHttp` false, when its status line is no sound line.
+uint32_t headStatus(const uint8_t* b, uint32_t start, uint32_t blank, bool& isHttp) {
+  Framing head{b, start, blank + 2};
+  uint32_t s = 0, e = 0;
+  isHttp = false;
+  return head.line(s, e) ? statusOf(b, s, e, isHttp) : 0;
 }
 
 // The reply as it comes in, within its caps: every head is looked for in
@@ -558,7 +596,7 @@ struct ReplyReader {
       if (!Http::_isInterim(raw->bytes(), headStart, end)) {
         headEnd = end;
         bool isHttp = false;
-        ended = Http::_hasNoBody(statusOf(raw->bytes(), headStart, lineEndOf(raw->bytes(), headStart, end), isHttp));
+        ended = Http::_hasNoBody(headStatus(raw->bytes(), headStart, end, isHttp));
         if (!ended) Http::_reserveForBody(*raw, headStart, end, cap);
         return;
       }
@@ -571,7 +609,7 @@ struct ReplyReader {
 
 bool Http::_isInterim(const uint8_t* b, uint32_t start, uint32_t end) {
   bool isHttp = false;
-  const uint32_t status = statusOf(b, start, lineEndOf(b, start, end), isHttp);
+  const uint32_t status = headStatus(b, start, end, isHttp);
   return status >= 100 && status <= 199 && status != 101;
 }
 
@@ -605,7 +643,17 @@ Ref<HttpResponse> Http::_exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const S
   }
   const bool timedOut = socket.timedOutMs != 0 || socket.deadlinePassed;
   if (nothing) *nothing = raw->length() == 0 && !reader.tooLarge && !timedOut;
-  if (reader.tooLarge) return HttpResponse::failure(url, String::withFormat("response larger than %u bytes", reader.cap));
+  if (reader.tooLarge) {
+    // A whole final head told what the server made of the request: its
+    // status stands, and only the body past the cap is lost.
+    const Ref<String> why = String::withFormat("response larger than %u bytes", reader.cap);
+    Ref<HttpResponse> head;
+    if (reader.finalHead()) head = _parse(url, Data::withBytes(raw->bytes(), reader.headEnd + 4), nullptr, socket.deadline);
+    if (!head || head->status == 0) return HttpResponse::failure(url, why);
+    head->body = make<Data>();
+    head->error = why;
+    return head;
+  }
   if (reader.headTooLarge) return HttpResponse::failure(url, headTooLargeText());
 
   ParseInfo info;
@@ -630,8 +678,8 @@ Ref<HttpResponse> Http::_exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const S
 
 Ref<HttpResponse> Http::_parse(Ref<Url> url, Ptr<const Data> reply) { return _parse(std::move(url), reply, nullptr); }
 
-// One pass over the head: lines are split at LF in place (no list of them
-// is made), so an empty line costs nothing but its byte.
+// One pass over the heads, line by line in place (no list of them is
+// made): the lines of the interim heads are checked, the final head's read.
 Ref<HttpResponse> Http::_parse(Ref<Url> url, Ptr<const Data> reply, ParseInfo* info,
                                HttpClock::time_point deadline) {
   ParseInfo ignored;
@@ -647,21 +695,23 @@ Ref<HttpResponse> Http::_parse(Ref<Url> url, Ptr<const Data> reply, ParseInfo* i
   if (i == kNotFound) return HttpResponse::failure(url, "malformed response (no end of headers)");
   info->headComplete = true;
 
-  const uint32_t statusEnd = lineEndOf(b, headStart, i);
-  bool isHttp = false;
-  const uint32_t status = statusOf(b, headStart, statusEnd, isHttp);
-  if (!isHttp) return HttpResponse::failure(url, "malformed response (no status line)");
-  Ref<HttpResponse> response = make<HttpResponse>(url);
-  response->status = status;
-
-  uint32_t lines = 0;
-  for (uint32_t start = statusEnd + 1; start < i;) {
-    const void* lf = std::memchr(b + start, '\n', i - start);
-    const uint32_t end = lf ? static_cast<uint32_t>(static_cast<const uint8_t*>(lf) - b) : i;
-    addField(*response->headers, b, start, end);
-    start = end + 1;
-    if (++lines % 4096 == 0 && HttpClock::now() >= deadline) return HttpResponse::failure(url, deadlineText());
+  Ref<HttpResponse> response;
+  Framing head{b, 0, i + 2};
+  for (uint32_t lines = 1, s = 0, e = 0; head.at < i + 2; lines++) {
+    if (!head.line(s, e)) return HttpResponse::failure(url, kBadLineEnd);
+    if (lines % 4096 == 0 && HttpClock::now() >= deadline) return HttpResponse::failure(url, deadlineText());
+    if (s < headStart) continue;
+    if (s == headStart) {
+      bool isHttp = false;
+      const uint32_t status = statusOf(b, s, e, isHttp);
+      if (!isHttp) return HttpResponse::failure(url, "malformed response (no status line)");
+      response = make<HttpResponse>(url);
+      response->status = status;
+    } else {
+      addField(*response->headers, b, s, e);
+    }
   }
+  const uint32_t status = response->status;
 
   // The reply ends with its head, whatever its fields announce.
   if (_hasNoBody(status)) {
@@ -696,30 +746,52 @@ Ref<HttpResponse> Http::_parse(Ref<Url> url, Ptr<const Data> reply, ParseInfo* i
 // ---------------------------------------------------------------------------
 // 6. Chunked bodies and redirect targets
 
+namespace {
+
+// A byte of a field's name (a token).
+bool isNameByte(uint8_t c) { return c > ' ' && c < 0x7F && !std::strchr("\"(),/:;<=>?@[\\]{}", c); }
+
+// What follows the last chunk: the end of the bytes, or a whole trailer
+// section, field lines ("Name: value") up to an empty line. A size line
+// never reads as a field line, so a size too small cannot pass the chunks
+// behind it off as trailers.
+bool trailersEnd(Framing& f) {
+  if (f.at == f.end) return true;
+  for (uint32_t s = 0, e = 0;;) {
+    if (!f.line(s, e)) return false;
+    if (s == e) return true;
+    uint32_t q = s;
+    while (q < e && isNameByte(f.b[q])) q++;
+    if (q == s || q == e || f.b[q] != ':') return false;
+  }
+}
+
+}  // namespace
+
+// Each chunk is a size line (hexadecimal digits, then nothing but blanks or
+// extensions behind a ';'), exactly that many bytes of data, and CR LF.
 bool Http::_dechunk(const uint8_t* b, uint32_t p, uint32_t end, Data& out) {
   if (p >= end) return false;
-  for (;;) {
+  Framing f{b, p, end};
+  for (uint32_t s = 0, e = 0;;) {
+    // The size only once its line has ended: "0" cut off at the end may be
+    // the start of a size written with leading zeros.
+    if (!f.line(s, e)) return false;
     uint32_t size = 0;
-    uint32_t q = p;
-    while (q < end) {
-      int32_t h = Url::_hex(b[q]);
-      if (h < 0) break;
+    uint32_t q = s;
+    for (int32_t h; q < e && (h = Url::_hex(b[q])) >= 0; q++) {
       if (size > 0x0FFFFFFFu) return false;  // a 33rd bit: the size would wrap
       size = size * 16 + static_cast<uint32_t>(h);
-      q++;
     }
-    if (q == p) return false;
-    uint32_t c = q;
-    while (c + 1 < end && !(b[c] == '\r' && b[c + 1] == '\n')) c++;
-    // The last chunk only once its line has ended: "0" cut off at the end
-    // may be the start of a size written with leading zeros.
-    if (size == 0) return c + 1 < end;
-    if (c + 1 >= end) return false;  // no CR LF: the data would start past the end
-    const uint32_t d = c + 2;
-    if (d > end || size > end - d) return false;
-    out.appendBytes(b + d, size);
-    p = d + size + 2;  // the CR LF behind the data is skipped as it stands
-    if (p >= end) return false;
+    if (q == s) return false;
+    while (q < e && (b[q] == ' ' || b[q] == '\t')) q++;
+    if (q < e && b[q] != ';') return false;
+    if (size == 0) return trailersEnd(f);
+    const uint32_t data = f.at;
+    if (size > end - data) return false;
+    f.at += size;
+    if (!f.expect("\r\n", 2)) return false;
+    out.appendBytes(b + data, size);
   }
 }
 

@@ -205,7 +205,9 @@ class Http final : public Object {
   // sending stops at its final head. `nothing` is set when the server ended
   // the exchange (or it failed) before one byte arrived; a time-out is
   // never nothing. `unsent` is set, and null answered, when the request
-  // could not be sent and no reply came.
+  // could not be sent and no reply came. A reply that outgrows the cap
+  // after a whole final head keeps that head's status and fields, with no
+  // body and the error "response larger than N bytes".
   static Ref<HttpResponse> _exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const String> request, bool* unsent,
                                      bool* nothing = nullptr, uint32_t maxReplyBytes = UINT32_MAX);
   // Once a head (from `headStart` to `headEnd`, where its blank line

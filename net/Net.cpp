@@ -191,14 +191,14 @@ Ref<HttpResponse> Net::post(Ptr<const String> urlText, Ptr<const String> body, u
     _fail("the server sent nothing back");
     return nullptr;
   }
-  if (response->error) {
-    _fail(response->error);
-    return nullptr;
-  }
   if (response->status == 0) {
-    _fail(String::withFormat("the server answered %d", 0));
+    _fail(response->error ? response->error : String::withFormat("the server answered %d", 0));
     return nullptr;
   }
+  // A whole head with a status is the server's answer, whatever follows
+  // it: a body that could not be read leaves the status standing, with
+  // why as the error, and nothing of the body.
+  if (response->error) response->body = make<Data>();
   return response;
 }
 

@@ -34,9 +34,11 @@ class Net final : public Object {
   // for a 2xx that has no body by its status: "the server answered 204").
   static Ref<String> get(Ptr<const String> urlText);
   // One POST of a JSON body, no redirects; the reply whatever its status,
-  // or none when there was no well-formed reply. A reply longer than
-  // `maxReplyBytes` (or the client's own cap, when that is smaller) is
-  // not read on: none, "response larger than N bytes".
+  // or none when no status could be read. A body that could not be read
+  // after a whole head (one past `maxReplyBytes` or the client's own cap,
+  // which is not read on; one cut short or misframed) leaves the status
+  // with why as the response's error ("response larger than N bytes")
+  // and an empty body.
   static Ref<HttpResponse> post(Ptr<const String> urlText, Ptr<const String> body,
                                 uint32_t maxReplyBytes = UINT32_MAX);
 

@@ -166,6 +166,24 @@ void _waitConnects(const std::vector<Handle>& connecting, int32_t timeoutMs, std
 // false when it failed.
 bool _finishConnect(Handle handle);
 
+// The attempt loop of open over resolved addresses, on pieces a test may
+// play (a clock of its own, connects that end as it says): the system's
+// clock and the three pieces above by default. The connected handle, or
+// kNoHandle when none connected.
+struct _ConnectPieces {
+  using Clock = std::chrono::steady_clock;
+  virtual ~_ConnectPieces() = default;
+  virtual Clock::time_point now() { return Clock::now(); }
+  virtual Handle start(const Address& address, bool& connected) { return _startConnect(address, connected); }
+  virtual void wait(const std::vector<Handle>& connecting, int32_t timeoutMs, std::vector<uint8_t>& ended) {
+    _waitConnects(connecting, timeoutMs, ended);
+  }
+  virtual bool finish(Handle handle) { return _finishConnect(handle); }
+  virtual void close(Handle handle) { SocketIO::close(handle); }
+};
+Handle _connectFirst(const std::vector<Address>& addresses, uint32_t timeoutMs, uint32_t totalMs,
+                     _ConnectPieces& pieces);
+
 // Tests: names the hosts whose addresses stand in for those of `host`,
 // each resolved by the system in turn ("127.0.0.2", "127.0.0.1"); unset,
 // or an empty answer, leaves the system's resolver alone.

@@ -27,14 +27,16 @@ Paths that misbehave on purpose (query parameters in brackets):
   /loop                     a redirect to itself, for ever
   /chunked?n=N[&size=S]     N bytes of the corpus pattern in chunks of S
   /badchunk?kind=K          chunked bodies with faults: nolast, overflow,
-                            huge, short, garbage
+                            huge, short, garbage, over1, over2, under1,
+                            under2, past
   /short                    Content-Length 100, 10 bytes, then a close
   /length?value=V[&n=N]     the Content-Length field V, then N bytes
   /bigheader?size=N         a reply with one header field of N bytes
   /head?kind=K&bytes=N      a 200 reply whose head (status line to blank line)
-                            is exactly N bytes, filled with empty (LF-only)
-                            lines (K=empty), "A: b" lines (K=repeat) or one
-                            long field (K=long); its body is "ok"
+                            is exactly N bytes, filled with empty lines ended
+                            by a bare LF (K=empty, a malformed head), "A: b"
+                            lines (K=repeat) or one long field (K=long); its
+                            body is "ok"
   /endlessheader            a head that never ends
   /endless                  a body without a length that never ends
   /slow?delay=S             S seconds of silence, then a reply
@@ -153,8 +155,8 @@ def head_of(kind, size):
     Content-Length 2, the rest of it filled as `kind` says."""
     start, end = b"HTTP/1.1 200 OK\r\n", b"Content-Length: 2\r\n\r\n"
     k = max(size - len(start) - len(end), 0)
-    if kind == "repeat":
-        fill = b"A: b\r\n" * (k // 6) + b"\n" * (k % 6)
+    if kind == "repeat" and k >= 6:  # the odd bytes as blanks behind the first value
+        fill = b"A: b" + b" " * (k % 6) + b"\r\n" + b"A: b\r\n" * (k // 6 - 1)
     elif kind == "long":
         fill = b"X-Big: " + b"b" * max(k - 9, 0) + b"\r\n"
     else:
@@ -399,6 +401,10 @@ class Handler(socketserver.BaseRequestHandler):
             "huge": b"5\r\nhello\r\nffffffff\r\nworld\r\n0\r\n\r\n",
             "short": b"5\r\nhello\r\n20\r\nworld",
             "garbage": b"5\r\nhello\r\nzz\r\n",
+            # a size 1 or 2 more or less than its data; data 2 bytes past its size where its CR LF belongs
+            "over1": b"5\r\nhello\r\n4\r\nabc\r\n0\r\n\r\n", "over2": b"5\r\nhello\r\n5\r\nabc\r\n0\r\n\r\n",
+            "under1": b"5\r\nhello\r\n2\r\nabc\r\n0\r\n\r\n", "under2": b"5\r\nhello\r\n1\r\nabc\r\n0\r\n\r\n",
+            "past": b"5\r\nhello\r\n3\r\nabc!!2\r\nde\r\n0\r\n\r\n",
         }
         self.send(head + bodies.get(kind, b""))
 

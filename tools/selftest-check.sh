@@ -68,7 +68,7 @@ elif [ "$network" = 1 ]; then
   [ -n "${QUORL_TEST_SERVER:-}" ] || { echo "no local server (run under tools/with-test-server)"; exit 2; }
   check network QUORL_BENCH_SERVER="$QUORL_TEST_SERVER" "${runner[@]}" --selftest selftest.json
   # A server whose corpus is sound and whose reply to a submission is 200 MB
-  # of empty objects: refused past the reply's cap, never read whole.
+  # of empty objects: a 200 whose reply is not read past its cap.
   check network-big-reply QUORL_BENCH_SERVER="$QUORL_TEST_SERVER/bigreply/209715200?" "${runner[@]}" \
     --selftest selftest.json
 else

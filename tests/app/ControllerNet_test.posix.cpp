@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 
@@ -89,15 +90,17 @@ TEST_F(Server, DownloadAndSubmit) {
   const std::string tick = "Tick \"I agree to publish this run\" before submitting.\n";
   EXPECT_EQ(take(), tick + tick);
   click(controller->publishBox);
-  // 200 MiB of empty objects in reply is not read past its cap: data, views and tick stay.
+  // 200 MiB of empty objects in a 200 reply is not read past its cap, and the run was taken: the tick is
+  // spent, data and views stay.
   const Ref<Contribution> own = controller->ownContribution;
   setServer("/bigreply/209715200?");
   menu(3);
-  EXPECT_EQ(take(), "Submitting...\nSubmit failed: response larger than 65536 bytes\n");
+  EXPECT_EQ(take(), "Submitting...\nSubmitted; the server's reply could not be read\n");
   EXPECT_EQ(controller->ownContribution, own);
   EXPECT_EQ(controller->dataSet->contributions().count(), afterFirst);
   EXPECT_EQ(controller->rows->count(), 19u + 31u);
-  EXPECT_EQ(controller->publishBox->state, 1);
+  EXPECT_EQ(controller->publishBox->state, 0);
+  click(controller->publishBox);
   setServer("");
   menu(3);
   EXPECT_EQ(take(), "Submitting...\nSubmitted; the corpus holds 2 contribution(s); the run's id: 1\n");
@@ -199,6 +202,13 @@ TEST_F(Server, ServerFailures) {
   const std::string corpus = R"({"contributions":[{"schema":"quorl-bench/1","machine":{"cpu":"c"},"runs":[)"
                              R"({"suite":"core","benchmark":"b1","target":"quorl","device":"cpu","opt":"O2",)"
                              R"("arch":"x86_64","samples":[101.5,99.25]}]}]})";
+  // The corpus in two chunks, the first running 2 bytes past its size where its CR LF belongs: taken as
+  // sized, the sample 99.25 would read 925.
+  const size_t cut = corpus.find("99.25") + 1;
+  std::string pastItsSize(1024, 0);
+  pastItsSize.resize(std::snprintf(pastItsSize.data(), 1024, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n%zx\r\n%.*s%zx\r\n%s\r\n0\r\n\r\n",
+                                   cut, int(cut + 2), corpus.c_str(), corpus.size() - cut - 2, corpus.c_str() + cut + 2));
+  const std::string kUnread = "Submitted; the server's reply could not be read\n";
   const struct {
     const char* name;
     std::string server;  // empty: the server's own address plus suffix
@@ -209,8 +219,16 @@ TEST_F(Server, ServerFailures) {
   } cases[] = {
       {"error status", "", "/status/500?p=", "Could not read the corpus: the server answered 500",
        "The server refused the run (500) and gave no reason\n"},
-      {"garbage with 200", "", "/echo?p=", "Could not read the corpus: not JSON (byte 0)",
-       "The server refused the run (200) and gave no reason\n"},
+      // A 2xx took the run, whatever follows its head; nothing misframed is read as a corpus.
+      {"garbage with 200", "", "/echo?p=", "Could not read the corpus: not JSON (byte 0)", kUnread},
+      {"202 not JSON", "", rawReply(202, "k"), "Could not read the corpus: not JSON (byte 0)", kUnread},
+      {"a 100 kB reply", "", "/long/id/100000?", "The corpus had no contributions.", kUnread},
+      {"201 cut short", "", "/raw/" + hexOf("HTTP/1.1 201 Created\r\nContent-Length: 99\r\n\r\n{\"id\": 1") + "?",
+       "Could not read the corpus: short body (8 of 99 bytes)\n", kUnread},
+      {"a chunk 2 bytes past its size", "", "/raw/" + hexOf(pastItsSize) + "?",
+       "Could not read the corpus: malformed chunked body\n", kUnread},
+      {"503 cut short", "", "/raw/" + hexOf("HTTP/1.1 503 No\r\nContent-Length: 99\r\n\r\n{\"id\": 1") + "?",
+       "Could not read the corpus: short body (8 of 99 bytes)\n", "Submit failed: short body (8 of 99 bytes)\n"},
       {"no such path", "", "/nowhere", "Could not read the corpus: the server answered 404",
        "The server refused the run (404) and gave no reason\n"},
       {"refused connection", "http://127.0.0.1:1", "", "Could not read the corpus: ", "Submit failed: "},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -142,6 +143,11 @@ TEST(HttpParse, ChunkedBodies) {
       {"5\r\nhello\r\nzz\r\n", false, "hello"},               // no digit
       {"", false, ""},
       {"5", false, ""},
+      {"5\r\nhello\r\n3\r\nabc!!2\r\nde\r\n0\r\n\r\n", false, "hello"},  // 2 bytes past its size, where CR LF belongs
+      {"5\nhello\r\n0\r\n\r\n", false, ""},                    // a size line ended by a bare LF
+      {"5x\r\nhello\r\n0\r\n\r\n", false, ""},                  // behind a size only blanks or extensions
+      {"5 \t\r\nhello\r\n0\r\nT: x\r\n", false, "hello"},      // a trailer section begun, not ended
+      {"5\r\nhello\r\n0\r\nno colon\r\n\r\n", false, "hello"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -156,6 +162,27 @@ TEST(HttpParse, ChunkedBodies) {
       EXPECT_EQ(r->error, nullptr);
     else
       EXPECT_EQ(str(r->error), "malformed chunked body");
+  }
+  // Generated bodies in chunks, sizes in either case with zeros, blanks and extensions, some declared 1 or 2
+  // bytes off either way: exactly the well-framed ones are taken, byte for byte.
+  std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
+  for (int round = 0; round < test::rounds(4000); round++) {
+    std::string body(rng() % 40, 0), wire;
+    for (char& c : body) c = rng() % 2 ? "\r\n0aF:; "[rng() % 8] : static_cast<char>(rng());
+    bool misframed = false;
+    for (size_t at = 0, n; at < body.size(); at += n) {
+      n = std::min<size_t>(1 + rng() % 9, body.size() - at);
+      const int off = rng() % 3 ? 0 : int(rng() % 5) - 2, told = int(n) + (int(n) + off > 0 ? off : -off);
+      misframed |= off != 0;
+      char size[12];
+      std::snprintf(size, sizeof size, rng() % 2 ? "%0*x" : "%0*X", int(rng() % 4), unsigned(told));
+      wire += size + std::string(rng() % 3 ? "" : rng() % 2 ? " ;n=v" : "\t") + "\r\n" + body.substr(at, n) + "\r\n";
+    }
+    wire += std::string(1 + rng() % 3, '0') + "\r\n" + (rng() % 3 ? "" : rng() % 2 ? "\r\n" : "T-1: x\r\n\r\n");
+    bool framed = misframed;
+    auto r = parse("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + wire, &framed);
+    ASSERT_EQ(str(r->error), misframed ? "malformed chunked body" : "(null)") << wire;
+    ASSERT_TRUE(framed != misframed && (misframed || bytes(r->body) == body)) << wire;
   }
 }
 
@@ -193,6 +220,11 @@ TEST(HttpParse, InterimRepliesArePassedOverWhateverTheyHold) {
     for (char& c : body) c = static_cast<char>('a' + rng() % 26);
     reply += "HTTP/1.1 " + std::to_string(code) + " Final\r\nX-F: f\r\nContent-Length: " + std::to_string(body.size()) +
              "\r\n\r\n" + body + (rng() % 2 ? "trailing" : "");
+    if (rng() % 4 == 0) {  // a CR or LF put into a line of any head: refused
+      reply.insert(reply.find(' ', rng() % reply.find(" Final")) + 1, 1, rng() % 2 ? '\r' : '\n');
+      ASSERT_EQ(str(parse(reply)->error), "malformed response (a line of the head not ended by CR LF)") << reply;
+      continue;
+    }
     SCOPED_TRACE(reply);
     bool framed = false;
     auto r = parse(reply, &framed);

@@ -60,12 +60,14 @@ TEST_F(HttpWire, RequestBytesOnTheWire) {
 TEST_F(HttpWire, InterimRepliesArePassedOver) {
   const std::string hints = "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n";
   const std::string ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-  const std::string filled = "HTTP/1.1 100 Continue\r\n" + std::string(65536 - 27, '\n') + "\r\n\r\n";  // the cap's size
+  std::string filled = "HTTP/1.1 100 Continue\r\n";  // lines without a field to the cap's size
+  while (filled.size() < 65534) filled += "-\r\n";
+  filled += "\r\n";
   const struct { std::string path; uint32_t status; std::string body, error; } cases[] = {
       {"/continue/status/404", 404, "status 404", "(null)"},
       {"/raw/" + hex("HTTP/1.1 100 Continue\r\n\r\n" + hints + hints + ok), 200, "ok", "(null)"},
       {"/raw?hex=" + hex(filled + filled + filled + ok), 200, "ok", "(null)"},
-      {"/raw?hex=" + hex(filled.substr(0, 24) + "\n" + filled.substr(24) + ok), 0, "", "response headers larger than 65536 bytes"},
+      {"/raw?hex=" + hex(filled.substr(0, 24) + "-" + filled.substr(24) + ok), 0, "", "response headers larger than 65536 bytes"},
       {"/raw/" + hex("HTTP/1.1 101 Switching Protocols\r\n\r\n" + ok), 101, "", "(null)"},  // no body: another protocol
       {"/raw/" + hex(hints), 0, "", "malformed response (no end of headers)"},  // no final reply
       {"/continue/redirect?to=/status/201", 201, "status 201", "(null)"},
@@ -130,7 +132,7 @@ TEST_F(HttpWire, HeadsAreCapped) {
     int64_t fieldBytes;  // the filling field's value, -1 when refused
   } cases[] = {
       {"/head?kind=empty&bytes=40000000", 65536, -1},  {"/head?kind=long&bytes=65537", 65536, -1},
-      {"/endlessheader", 65536, -1},                   {"/head?kind=empty&bytes=65536", 65536, 0},
+      {"/endlessheader", 65536, -1},                   {"/head?kind=repeat&bytes=65536", 65536, (65536 - 38) / 6 * 3 - 2},
       {"/head?kind=long&bytes=65536", 65536, 65536 - 38 - 9},
       {"/head?kind=repeat&bytes=" + std::to_string(repeats), repeats, (repeats - 38) / 6 * 3 - 2},  // "b, b, ..., b"
   };
@@ -160,7 +162,7 @@ TEST_F(HttpWire, ChunkedBodies) {
   EXPECT_EQ(r->body->length(), 0u);
   EXPECT_EQ(r->error, nullptr);
 
-  for (const char* kind : {"nolast", "overflow", "huge", "short", "garbage"}) {
+  for (const char* kind : {"nolast", "overflow", "huge", "short", "garbage", "over1", "over2", "under1", "under2", "past"}) {
     r = get(std::string("/badchunk?kind=") + kind);
     EXPECT_EQ(r->status, 200u) << kind;
     EXPECT_EQ(str(r->error), "malformed chunked body") << kind;
@@ -210,7 +212,7 @@ TEST_F(HttpWire, RepliesWithoutABodyEndWithTheirHead) {
 TEST_F(HttpWire, RepliesAreCappedInMemory) {
   Http::limits().maxReplyBytes = 1 << 20;
   auto r = get("/endless");
-  EXPECT_EQ(r->status, 0u);
+  EXPECT_EQ(r->status, 200u);  // the head was whole: only the body is lost
   EXPECT_EQ(str(r->error), "response larger than 1048576 bytes");
   EXPECT_EQ(r->body->length(), 0u);
   // The cap counts the reply as it came, head and chunk framing included.
@@ -314,8 +316,8 @@ TEST_F(HttpWire, Redirects) {
 }
 
 TEST_F(HttpWire, RedirectTargetsAreCheckedLikeUrls) {
-  // A Location with a space (it cannot hold CR or LF: the head is split at
-  // LF and the value trimmed) must not reach the request line.
+  // A Location with a space (it cannot hold CR or LF: no line of a head
+  // does) must not reach the request line.
   auto r = get("/redirect?to=/echo%20HTTP/1.1%0d%0aX-Injected:%201");
   EXPECT_EQ(r->status, 0u);
   EXPECT_EQ(str(r->error), "invalid URL");

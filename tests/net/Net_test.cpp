@@ -135,6 +135,8 @@ TEST_F(NetTest, GetFailureTexts) {
       {base + "/status/302", "the server answered 302"},
       {base + "/short", "short body (10 of 100 bytes)"},
       {base + "/badchunk?kind=nolast", "malformed chunked body"},
+      {base + "/raw/" + hex("HTTP/1.1 302 Found\r\nLocation: /status/200\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nab"),
+       "malformed chunked body"},  // not followed
       {base + "/length?value=4294967301", "malformed response (bad Content-Length)"},
       {base + "/close", "malformed response (no end of headers)"},
       {base + "/trickle?every=0.05", "request timed out after 2 seconds"},
@@ -315,13 +317,16 @@ TEST_F(NetTest, PostRequestBytes) {
                                 "\r\nUser-Agent: quorl-lumaro/1\r\nContent-Type: application/json\r\n"
                                 "Content-Length: 13\r\nConnection: close\r\n\r\n" +
                                 body);
-  // A caller's cap counts the whole reply: at it the reply stands, a byte below it none is kept.
+  // A caller's cap counts the whole reply: at it the reply stands, a byte below it only its status.
   const size_t echoed = bytes(r->body).size();
   const uint32_t whole = uint32_t(
       echoed + ("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(echoed) + "\r\nConnection: close\r\n\r\n").size());
   ASSERT_NE(Net::post(s(server().http + "/echo"), s(body), whole), nullptr) << str(Net::lastError());
-  EXPECT_EQ(Net::post(s(server().http + "/echo"), s(body), whole - 1), nullptr);
-  EXPECT_EQ(str(Net::lastError()), "response larger than " + std::to_string(whole - 1) + " bytes");
+  r = Net::post(s(server().http + "/echo"), s(body), whole - 1);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(std::to_string(r->status) + str(r->error) + bytes(r->body), "200response larger than " + std::to_string(whole - 1) + " bytes");
+  EXPECT_EQ(Net::post(s(server().http + "/echo"), s(body), 20), nullptr);  // past the cap before its head ends
+  EXPECT_EQ(str(Net::lastError()), "response larger than 20 bytes");
   r = Net::post(s(server().http), s(""));  // path "/", which the server does not know
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->status, 404u);
@@ -357,12 +362,17 @@ TEST_F(NetTest, PostAnswersAndFailures) {
   EXPECT_EQ(r->status, 302u);  // not followed
   EXPECT_EQ(str(r->header("location")), "/");
 
-  const std::pair<std::string, std::string> cases[] = {
+  // A whole head is answered with its status, whatever follows it; the rest are none. Below the app's cap.
+  const struct { std::string url; std::string error; uint32_t status = 0; } cases[] = {
+      {base + "/bigreply/100000", "response larger than 65536 bytes", 200},
+      {base + "/raw/" + hex("HTTP/1.1 201 Created\r\nContent-Length: 100\r\n\r\n{\"id\""), "short body (5 of 100 bytes)", 201},
+      {base + "/raw/" + hex("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n{\"id\":1\r\n0\r\n\r\n"), "malformed chunked body", 200},
+      {base + "/raw/" + hex("HTTP/1.1 202 Accepted\r\n\r\ntaken"), "(null)", 202},
+      {base + "/short", "short body (10 of 100 bytes)", 200},
       {base + "/close", "the server sent nothing back"},
       {base + "/raw/485454502f312e3120323030204f4b0d0a436f6e74656e742d4c656e6774683a20343239343936373330310d0a0d0a68656c6c6f", "malformed response (bad Content-Length)"},  // a length past 32 bits
       {base + "/raw/485454502f312e310d0a0d0a", "the server answered 0"},  // "HTTP/1.1" and no code
       {base + "/raw/6e6f7468696e67", "malformed response (no end of headers)"},
-      {base + "/short", "short body (10 of 100 bytes)"},
       {"ftp://127.0.0.1/x", "unsupported scheme 'ftp'"},
       {"127.0.0.1/x", "unsupported scheme ''"},
       {"http:///x", "no host in the URL"},
@@ -371,10 +381,13 @@ TEST_F(NetTest, PostAnswersAndFailures) {
       {"http://127.0.0.1:1/", "cannot connect to 127.0.0.1:1"},
       {"http://127.0.0.1:99999/", "invalid port in URL"},
   };
-  for (auto& [url, error] : cases) {
+  for (const auto& [url, error, status] : cases) {
     Net::_reset();
-    EXPECT_EQ(Net::post(s(url), s("{}")), nullptr) << url;
-    EXPECT_EQ(str(Net::lastError()), error) << url;
+    r = Net::post(s(url), s("{}"), 64 << 10);
+    EXPECT_EQ(r ? r->status : 0, status) << url;
+    EXPECT_EQ(str(r ? r->error : Net::lastError()), error) << url;
+    // Nothing of a body that could not be read; an answer is no failure.
+    EXPECT_TRUE(!r || ((r->body->length() == 0) == (r->error != nullptr) && str(Net::lastError()) == "unknown error"));
   }
   // A reply without a body by its status is the whole answer, whatever its length says, follows it or the cap.
   r = Net::post(s(base + "/raw/" + hex("HTTP/1.1 204 No Content\r\nContent-Length: 50\r\n\r\n" + pattern(3000))),

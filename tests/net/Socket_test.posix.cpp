@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "Rounds.h"
 #include "Support.h"
 #include "net/Socket.h"
 
@@ -85,6 +88,58 @@ TEST(SocketIO, ConnectGivesUpAtItsNearestBound) {
       EXPECT_EQ(str(Http::get(Url::withCString(url.c_str()))->error), c.error);
     }
     EXPECT_LT(Clock::now() - start, limit) << c.connectMs << "/" << c.deadlineMs;
+  }
+}
+
+// Connects on a clock of the test's own (ms): address i's connect fails fails[i] ms after it starts (silent
+// ones past every time-out; 0: connected at once, then unusable). When each started and the most open at
+// once are recorded.
+struct PlayedConnects : SocketIO::_ConnectPieces {
+  std::vector<int64_t> fails, started;
+  int64_t clock = 0;
+  size_t open = 0, mostOpen = 0;
+  Clock::time_point now() override { return Clock::time_point(std::chrono::milliseconds(clock)); }
+  SocketIO::Handle start(const SocketIO::Address& a, bool& connected) override {
+    connected = fails[a.length] == 0;
+    started[a.length] = clock;
+    mostOpen = std::max(mostOpen, ++open);
+    return a.length;
+  }
+  void wait(const std::vector<SocketIO::Handle>& connecting, int32_t ms, std::vector<uint8_t>& ended) override {
+    clock += ms;
+    for (SocketIO::Handle h : connecting) clock = std::min(clock, started[h] + fails[h]);
+    for (size_t k = 0; k < connecting.size(); k++) ended[k] = started[connecting[k]] + fails[connecting[k]] <= clock;
+  }
+  bool finish(SocketIO::Handle) override { return false; }
+  void close(SocketIO::Handle) override { open--; }
+};
+
+// Generated addresses that never answer, silent or failing (at once or later), a quarter of the rounds a
+// crowd of silent ones: each is tried kStaggerMs after the one before, or as soon as an attempt ends, never
+// while kMaxAttempts are open nor once the total has passed; every one tried is closed.
+TEST(SocketIO, AttemptsTakeTurnsWithinTheirCap) {
+  std::mt19937 rng(::testing::UnitTest::GetInstance()->random_seed());
+  for (int round = 0; round < rounds(400); round++) {
+    const bool crowd = round % 4 == 0;
+    const int64_t timeoutMs = crowd ? 30000 : 100 + rng() % 20000, totalMs = crowd || rng() % 2 ? 0 : 1 + rng() % 20000;
+    PlayedConnects net;
+    std::vector<SocketIO::Address> addresses(crowd ? 40 : 1 + rng() % 70);
+    for (uint32_t i = 0; i < addresses.size(); i++)
+      addresses[i].length = i, net.started.push_back(-1), net.fails.push_back(crowd || rng() % 2 ? 1ll << 40 : rng() % 600);
+    ASSERT_EQ(SocketIO::_connectFirst(addresses, uint32_t(timeoutMs), uint32_t(totalMs), net), SocketIO::kNoHandle);
+    const int64_t last = totalMs ? totalMs : INT64_MAX;  // no attempt starts or lasts past the total
+    const auto ends = [&](size_t j) { return std::min(net.started[j] + std::min(net.fails[j], timeoutMs), last); };
+    for (size_t k = 1; k < addresses.size() && net.started[k - 1] >= 0; k++) {
+      const int64_t before = net.started[k - 1];
+      int64_t firstEnd = ends(k - 1);  // of the attempts open once the one before had started
+      size_t open = 1;
+      for (size_t j = 0; j + 1 < k; j++)
+        if (ends(j) > before) open++, firstEnd = std::min(firstEnd, ends(j));
+      const int64_t turn = open < SocketIO::kMaxAttempts ? std::min(firstEnd, before + int64_t(SocketIO::kStaggerMs)) : firstEnd;
+      ASSERT_EQ(net.started[k], turn < last ? turn : -1) << k << ", round " << round;
+    }
+    EXPECT_EQ(net.open, 0u);
+    ASSERT_TRUE(crowd ? net.mostOpen == SocketIO::kMaxAttempts : net.mostOpen <= SocketIO::kMaxAttempts) << net.mostOpen;
   }
 }
 
