@@ -131,7 +131,8 @@ Ref<Array> Contribution::fromRunJSON(const Ref<Map>& document, const Ref<String>
         for (uint32_t i = 0; i < count; ++i) {
           auto lang = cast<String>(langs->enumAt(i));
           if (!BHelp::same(langArch(lang, platform), arch)) continue;
-          auto seconds = cast<Number>(langs->valueAt(i));
+          const Ref<Object> value = langs->valueAt(i);
+          const Number* seconds = Run::timeOf(value.get());
           if (!seconds) continue;
           if (Run::impossibleMicros(seconds->doubleValue() * 1000000.0)) {
             ++contribution->runsWithoutTime;  // its one time
@@ -255,7 +256,7 @@ Ref<Array> Contribution::fromParJSON(const Ref<Map>& document, const Ref<String>
         // An impossible time is left out where it stands (the best time
         // with the sample made of it); the run goes only when no time is left.
         const Object* bestValue = times->get(k.best_us).get();
-        const bool best = run->takeTime(bestValue, run->best_us) && valueAs<Number>(bestValue);
+        const bool best = run->takeTime(bestValue, run->best_us) && Run::timeOf(bestValue);
         run->takeTime(times->get(k.first_us).get(), run->first_us);
         if (run->impossibleTimes > 0 && !run->hasTime()) {
           ++contribution->runsWithoutTime;

@@ -74,7 +74,7 @@ void Run::compute() {
     return;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    if (auto* number = valueAs<Number>(samples->get(i).get())) {
+    if (const Number* number = timeOf(samples->get(i).get())) {
       sum += number->integerValue();
       ++n;
     }
@@ -88,7 +88,7 @@ void Run::compute() {
   mean = static_cast<double>(sum) / static_cast<double>(n);
   double squares = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (auto* number = valueAs<Number>(samples->get(i).get())) {
+    if (const Number* number = timeOf(samples->get(i).get())) {
       double d = static_cast<double>(number->integerValue()) - mean;
       squares += d * d;
     }
@@ -126,8 +126,13 @@ void Run::leaveOutImpossibleSamples() {
   samples = std::move(kept);
 }
 
+const Number* Run::timeOf(const Object* value) {
+  const Number* number = valueAs<Number>(value);
+  return number && !number->isBool() ? number : nullptr;
+}
+
 bool Run::takeTime(const Object* value, int64_t& time) {
-  auto* number = valueAs<Number>(value);
+  const Number* number = timeOf(value);
   if (number && impossibleTime(number)) {
     ++impossibleTimes;
     time = 0;
@@ -138,16 +143,16 @@ bool Run::takeTime(const Object* value, int64_t& time) {
 }
 
 bool Run::impossibleTime(const Object* value) {
-  auto* number = valueAs<Number>(value);
+  const Number* number = timeOf(value);
   if (!number) return false;
   if (number->isDouble()) return impossibleMicros(number->doubleValue());
   return static_cast<uint64_t>(number->integerValue()) > static_cast<uint64_t>(kMaxTimeUs);
 }
 
 std::optional<double> Run::value(bool first) const {
-  if (first && first_us > 0) return static_cast<double>(first_us);
-  if (best_us > 0) return static_cast<double>(best_us);
-  if (timedSamples > 0) return mean;
+  if (first && isTime(static_cast<double>(first_us))) return static_cast<double>(first_us);
+  if (isTime(static_cast<double>(best_us))) return static_cast<double>(best_us);
+  if (timedSamples > 0 && isTime(mean)) return mean;
   return std::nullopt;
 }
 

@@ -31,6 +31,7 @@ namespace quorl {
 
 class Array;
 class Map;
+class Number;
 
 // ---------------------------------------------------------------------------
 // 1. Machine
@@ -86,30 +87,39 @@ class Run final : public Object {
   // The longest time a run may take, in microseconds (about 285 years): the
   // most that the views' doubles hold to the microsecond.
   static constexpr int64_t kMaxTimeUs = int64_t(1) << 53;
+  // A document's value as a time: a JSON number. true, false, null and
+  // strings give null, a time not given (a boolean is a Number to the
+  // reader, but no time).
+  static const Number* timeOf(const Object* value);
+  // The one rule of what a time is, for every view and count: a number of
+  // microseconds above 0. A run whose time comes to 0 (samples under a
+  // microsecond) has none, as one with no time given.
+  static bool isTime(double micros) { return micros > 0; }
   // Whether a document's value, read as microseconds, is a time no run can
-  // take: a Number that is negative, not finite or beyond kMaxTimeUs.
-  // Values that are no number are no time at all, and not impossible. 0
-  // stays possible: a run under a microsecond truncates to it.
+  // take: a number (timeOf) that is negative, not finite or beyond
+  // kMaxTimeUs. Values that are no number are no time at all, and not
+  // impossible. 0 stays possible: a run under a microsecond truncates to it.
   static bool impossibleTime(const Object* value);
   static bool impossibleMicros(double micros) { return !(micros >= 0 && micros <= double(kMaxTimeUs)); }
 
   // The integer view of a document's best or first time, 0 when it is no
-  // number; an impossible time is left out (0) and counted. False for it.
+  // number (timeOf); an impossible time is left out (0) and counted. False
+  // for it.
   bool takeTime(const Object* value, int64_t& time);
   // Leaves the samples that are impossible times out of the samples,
   // counting them (the loaders, before compute).
   void leaveOutImpossibleSamples();
   // Mean and population standard deviation of the integer views of the
-  // samples. Elements that are not numbers are left out of both.
+  // samples. Elements that are not numbers (timeOf) are left out of both.
   void compute();
   // Whether a time remains to show in either metric: a best or first time,
-  // or a number among the samples.
+  // or samples whose mean is one (isTime).
   bool hasTime() const { return value(true).has_value(); }
   // The time the views show for the run, in microseconds: first_us (when
   // asked and given), else best_us (when given), else the mean of the
   // samples (when there is a number among them); none without any of
-  // them. Every view and statistic reads a run's time here, and one with
-  // none is never counted as 0.
+  // them, nor when it is no time (isTime). Every view and statistic reads
+  // a run's time here, and one with none is never drawn or counted as 0.
   std::optional<double> value(bool first) const;
   // Device contains "gpu" or "vulkan", case as stored.
   bool isGpu() const;
@@ -363,9 +373,9 @@ class ChartRow final : public Object {
   const char* classNameC() const override { return "ChartRow"; }
   Ref<String> description() const override;
 
-  // Whether the row's time is one a ratio can be taken of: given, and
-  // above 0.
-  bool measured() const { return timed && value > 0; }
+  // Whether the row's time is one a ratio can be taken of: a time
+  // (Run::isTime), as every view takes it.
+  bool measured() const { return timed && Run::isTime(value); }
   // Whether the means of two rows differ by no more than their combined
   // standard deviation (the heat map's grey): never for a row with itself,
   // where neither has a deviation, or where one has no samples to have a

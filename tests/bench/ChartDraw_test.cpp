@@ -564,17 +564,24 @@ TEST_F(ChartDraw, TickLabelsKeepApartAtEveryWidth) {
     }
 }
 
-TEST_F(ChartDraw, ZeroAndNegativeValuesDrawTwoPixelBars) {
+// A time of 0 or below is none: no bar, no text. A time too short for a
+// pixel still draws a 2-pixel bar.
+TEST_F(ChartDraw, ZeroAndNegativeValuesDrawNoBarsAndTinyOnesTwoPixels) {
   auto view = chart(dataSetOf({contribution("c", {{.bench = "b", .best = 0, .mean = 0},
-                                                   {.bench = "b", .target = "cpp", .best = 0, .mean = -4}})}));
+                                                   {.bench = "b", .target = "cpp", .best = 0, .mean = -4},
+                                                   {.bench = "b", .target = "gcc", .best = 0, .mean = 0.5},
+                                                   {.bench = "b", .target = "go", .best = 1000}})}));
   view->rebuild();
   RecordingGraphics g;
   view->drawRect(g, UXRect(0, 0, 800, 600));
-  // top = 1.0: step 0.2, S = 1.2; a tick every 86 pixels.
+  // top = 1.0 ms: step 0.2, S = 1.2; a tick every 86 pixels.
   EXPECT_EQ(g.count("drawLine"), 0u);
+  const std::vector<std::string> fills = g.of("fillRectRGB");
+  EXPECT_EQ(std::count_if(fills.begin(), fills.end(), [](auto& l) { return l.rfind("fillRectRGB 190,", 0) == 0; }),
+            3);  // the grid line at 0 and two bars
   EXPECT_NE(g.text().find("fillRectRGB 190,100,2,14 "), std::string::npos);
-  EXPECT_NE(g.text().find("fillRectRGB 190,152,2,14 "), std::string::npos);
-  EXPECT_NE(g.text().find("\"-4 us\" 198 105"), std::string::npos);
+  EXPECT_NE(g.text().find("fillRectRGB 190,152,433,14 "), std::string::npos);
+  EXPECT_EQ(g.text().find("-4 us"), std::string::npos);
   // Two rows: a 126-pixel panel.
   EXPECT_EQ(normalised(g)[1], "roundRect 4,56,792,126 197 202 214 255");
 }
@@ -943,14 +950,18 @@ TEST_F(ChartSummary, SpeedUpMetricHasNoErrorBars) {
   EXPECT_NE(g.text().find("fillRectRGB 124,119,12,75 212 117 31"), std::string::npos);
 }
 
-TEST_F(ChartSummary, AllZeroValuesGiveAScaleOfOne) {
-  auto view = chart(dataSetOf({contribution("c", {{.bench = "b", .best = 0, .mean = 0}})}));
+// A run whose time is 0 has none: no bar, no panel of its series, no say
+// in the scale.
+TEST_F(ChartSummary, ZeroTimesHaveNoBarNorPanel) {
+  auto view = chart(dataSetOf(
+      {contribution("c", {{.bench = "b", .best = 0, .mean = 0}, {.bench = "c", .target = "cpp", .best = 2}})}));
   view->rebuild();
   RecordingGraphics g;
   view->drawSummary(g);
-  EXPECT_NE(g.text().find("\"1 us\""), std::string::npos);
-  // A 2-pixel bar on the axis, 16 lower for the scale text's own line.
-  EXPECT_NE(g.text().find("fillRectRGB 19,192,12,2 "), std::string::npos);
+  EXPECT_EQ(g.of("drawTextRGBA"), (std::vector<std::string>{"drawTextRGBA \"C++ (clang)\" 18 15 24 24 28 255 12",
+                                                            "drawTextRGBA \"2 us\" 71 31 120 120 128 255 10",
+                                                            "drawTextRGBA \"c\" 19 198 70 70 78 255 9"}));
+  EXPECT_NE(g.text().find("fillRectRGB 19,44,12,150 "), std::string::npos);  // the full scale
 }
 
 // The same fault as the bars': a deviation far beyond the scale put the
@@ -1427,13 +1438,15 @@ TEST_F(ChartDraw, EverySampleDrawsInsideTheView) {
 
 // Generated documents whose runs give or lack a best time, a first time and
 // samples, each possible, impossible or no number: in either metric, with or
-// without the first run, only the runs with a time are drawn or counted.
+// without the first run, only the runs with a time (a number above 0) are
+// drawn or counted.
 // Every drawn value, summary scale and bar, fastest run, heat-map cell and
 // geometric mean is that of those runs alone, and the others read "-".
 TEST_F(ChartDraw, RunsWithoutATimeAreNeitherDrawnNorCounted) {
   const char* benches[] = {"fib", "Fib", "sieve", "matrix_mul_f32"};
   const char* targets[] = {"quorl", "cpp", "gcc"};
-  const char* values[] = {"1", "250", "4000", "2.5", "0", "7", "12000", "-1", "1e400", "1152921504606846976", "\"x\""};
+  const char* values[] = {"1",  "250",   "4000",  "2.5",  "0",   "7",    "12000",
+                          "-1", "1e400", "1152921504606846976", "\"x\"", "true", "null", "false"};
   std::mt19937 random(8128);
   const auto texts = [](const RecordingGraphics& g, std::set<std::string> colours, int size = 0) {
     std::multiset<std::string> out;
@@ -1445,7 +1458,7 @@ TEST_F(ChartDraw, RunsWithoutATimeAreNeitherDrawnNorCounted) {
     // By the id in each run's parameters: its benchmark and its time for the metric drawn.
     std::vector<std::string> benchOf;
     std::vector<std::optional<double>> time;
-    size_t kept = 0;
+    size_t kept = 0, withoutBest = 0;  // the status line counts the latter
     const bool firstRun = random() % 2;
     std::string json = R"({"schema":"quorl-bench/1","runs":[)";
     for (int r = 0, runs = 1 + int(random() % 12); r < runs; ++r) {
@@ -1456,7 +1469,7 @@ TEST_F(ChartDraw, RunsWithoutATimeAreNeitherDrawnNorCounted) {
       double sum = 0;
       int numbers = 0, impossible = 0;
       const auto pick = [&] {  // a value's text, and its number where it is a possible time
-        const int v = int(random() % 11);
+        const int v = int(random() % 14);
         impossible += v >= 7 && v <= 9;
         return std::pair{std::string(values[v]), v < 7 ? std::optional(std::trunc(std::strtod(values[v], nullptr)))
                                                         : std::nullopt};
@@ -1477,12 +1490,15 @@ TEST_F(ChartDraw, RunsWithoutATimeAreNeitherDrawnNorCounted) {
         json += "]";
       }
       json += "}";
-      const auto best = given[0] ? given[0] : numbers ? std::optional(sum / numbers) : std::nullopt;
+      const auto best = given[0] ? given[0] : sum > 0 ? std::optional(sum / numbers) : std::nullopt;
       time.push_back(firstRun && given[1] ? given[1] : best);
       kept += !impossible || best || given[1];
+      withoutBest += !best && (!impossible || given[1]);
     }
-    auto view = chart(dataSetOf({benchtest::contributionAt(benchtest::load((json + "]}").c_str()), 0)}), 2000, 3000);
+    const Ref<Contribution> loaded = benchtest::contributionAt(benchtest::load((json + "]}").c_str()), 0);
+    auto view = chart(dataSetOf({loaded}), 2000, 3000);
     SCOPED_TRACE(json + (firstRun ? " first run" : ""));
+    EXPECT_EQ(loaded->runsWithoutBest(), withoutBest);
     view->metric = int32_t(random() % 2);
     view->firstRun = firstRun;
     view->baseline = random() % 2 ? S("quorl") : nullptr;

@@ -157,27 +157,29 @@ TEST_F(ChartViewRebuild, SpeedUpMetricDividesTheSlowestByEachValue) {
   auto view = chart(data);
   view->metric = 1;
   view->rebuild();
-  ASSERT_EQ(view->rows->count(), 4u);
-  const char* settings[] = {"Z", "B", "C", "A"};
-  const double shown[] = {0.0, 3.0, 3.0, 1.0};
-  const char* texts[] = {"0.00x", "3.00x", "3.00x", "1.00x"};
+  // Z's time of 0 is none: listed last with "-", and no row.
+  ASSERT_EQ(view->rows->count(), 3u);
+  ASSERT_EQ(view->listed->count(), 4u);
+  const char* settings[] = {"B", "C", "A", "Z"};
+  const double shown[] = {3.0, 3.0, 1.0};
+  const char* texts[] = {"3.00x", "3.00x", "1.00x", "-"};
   for (uint32_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(str(rowAt(*view, i).setting), settings[i]);
-    EXPECT_DOUBLE_EQ(rowAt(*view, i).shown, shown[i]);
-    EXPECT_EQ(str(rowAt(*view, i).bestText), texts[i]);
+    const ChartRow& row = *cast<ChartRow>(view->listed->get(i));
+    EXPECT_EQ(str(row.setting), settings[i]);
+    if (i < 3) EXPECT_DOUBLE_EQ(row.shown, shown[i]);
+    EXPECT_EQ(str(row.bestText), texts[i]);
   }
-  EXPECT_DOUBLE_EQ(rowAt(*view, 3).value, 300.0);  // value keeps the time
+  EXPECT_DOUBLE_EQ(rowAt(*view, 2).value, 300.0);  // value keeps the time
 }
 
-TEST_F(ChartViewRebuild, SpeedUpWithoutAPositiveValueKeepsTheRawValue) {
+TEST_F(ChartViewRebuild, SpeedUpWithoutAPositiveValueHasNoRow) {
   auto data = dataSetOf({contribution("c", {{.bench = "b", .best = 0, .mean = -5}, {.bench = "b", .best = 0}})});
   auto view = chart(data);
   view->metric = 1;
   view->rebuild();
-  ASSERT_EQ(view->rows->count(), 2u);
-  EXPECT_DOUBLE_EQ(rowAt(*view, 0).shown, -5.0);
-  EXPECT_EQ(str(rowAt(*view, 0).bestText), "-5.00x");
-  EXPECT_EQ(str(rowAt(*view, 1).bestText), "0.00x");
+  EXPECT_EQ(view->rows->count(), 0u);
+  ASSERT_EQ(view->listed->count(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) EXPECT_EQ(str(cast<ChartRow>(view->listed->get(i))->bestText), "-");
 }
 
 TEST_F(ChartViewRebuild, RowFieldsInTheTimeMetric) {

@@ -139,7 +139,8 @@ TEST(ContributionFromRoot, MembersOfEveryTypeFallBack) {
     "runs":[{"suite":false,"benchmark":12.25,"target":"quorl","device":null,"opt":{},"arch":[],"checksum":42,
              "best_us":"12","first_us":3.9,"params":[1,2],"samples_us":{"0":1}},
             3, "run", null, [],
-            {"best_us":null,"first_us":true,"params":{"k":"v"},"samples_us":[1,"x",null]}]})");
+            {"best_us":null,"first_us":true,"params":{"k":"v"},"samples_us":[3,"x",null,true,false]},
+            {"best_us":true,"first_us":false,"samples_us":[true]}]})");
   ASSERT_EQ(list->count(), 1u);
   auto c = contributionAt(list, 0);
   EXPECT_EQ(str(c->id), "17");
@@ -152,7 +153,7 @@ TEST(ContributionFromRoot, MembersOfEveryTypeFallBack) {
   EXPECT_EQ(str(c->machine->gpu_driver), "550.78");
   EXPECT_EQ(c->machine->memory_mb, 8192);
   EXPECT_EQ(c->toolchains, c->root->get("toolchains"));  // shared, not looked into
-  ASSERT_EQ(c->runs->count(), 2u);
+  ASSERT_EQ(c->runs->count(), 3u);
 
   auto a = runAt(c, 0);
   EXPECT_EQ(str(a->suite), "false");
@@ -167,13 +168,17 @@ TEST(ContributionFromRoot, MembersOfEveryTypeFallBack) {
   EXPECT_EQ(a->samples->count(), 0u);
   EXPECT_EQ(a->mean, 0);
 
+  // A boolean, a null or a string is no time, wherever it stands.
   auto b = runAt(c, 1);
   EXPECT_EQ(b->best_us, 0);
-  EXPECT_EQ(b->first_us, 1);
+  EXPECT_EQ(b->first_us, 0);
   EXPECT_EQ(str(cast<String>(b->params->get("k"))), "v");
-  ASSERT_EQ(b->samples->count(), 3u);  // kept as read
-  EXPECT_EQ(b->mean, 1);
+  ASSERT_EQ(b->samples->count(), 5u);  // kept as read
+  EXPECT_EQ(b->mean, 3);
   EXPECT_EQ(b->stddev, 0);
+  auto d = runAt(c, 2);
+  EXPECT_EQ(d->best_us + d->first_us + d->timedSamples, 0);
+  EXPECT_FALSE(d->hasTime());
 }
 
 // An impossible time (negative, 2^64 - 1, 2^53 + 1, overflow) is left out
@@ -185,7 +190,9 @@ TEST(ContributionFromRoot, ImpossibleTimesAreLeftOut) {
     const char* shown;
     uint32_t times, runs;  // left out
   } cases[] = {
-      {R"("samples_us":[0],"best_us":0,"first_us":0)", "0/0 [0] 0 0", 0, 0},
+      // A time is above 0: samples that come to 0 are none.
+      {R"("samples_us":[0],"best_us":0,"first_us":0)", "0/0 [0] none none", 0, 0},
+      {R"("samples_us":[-3,0],"best_us":true)", "gone", 0, 1},
       {R"("samples_us":[9007199254740992])", "0/0 [9007199254740992] 9.0072e+15 9.0072e+15", 0, 0},
       {R"("samples_us":[1.5,"x",null,{}])", "0/0 [1,x,x,x] 1 1", 0, 0},
       {R"("samples_us":[-150])", "gone", 0, 1},
@@ -241,9 +248,9 @@ TEST(ContributionFromRoot, ImpossibleTimesAreLeftOut) {
 // Generated runs: no impossible time kept, each counted, a run gone exactly when it lost a time and kept none.
 TEST(ContributionFromRoot, ImpossibleTimesRuleHoldsForGeneratedRuns) {
   std::mt19937 random(20261210);
-  const char* possible[] = {"0", "1", "7", "2.5", "9007199254740992", "\"x\"", "null"};
+  const char* possible[] = {"0", "1", "7", "2.5", "9007199254740992", "\"x\"", "null", "true", "false"};
   const char* impossible[] = {"-1", "-0.5", "1e400", "9007199254740993", "18446744073709551615", "-1e300"};
-  auto pick = [&](bool bad) { return bad ? impossible[random() % 6] : possible[random() % 7]; };
+  auto pick = [&](bool bad) { return bad ? impossible[random() % 6] : possible[random() % 9]; };
   for (int round = 0; round < test::rounds(300); ++round) {
     std::string json = R"({"schema":"quorl-bench/1","runs":[)";
     uint32_t expectTimes = 0, expectGone = 0, expectKept = 0;
@@ -257,7 +264,7 @@ TEST(ContributionFromRoot, ImpossibleTimesRuleHoldsForGeneratedRuns) {
         const bool b = random() % 2;
         const char* v = pick(b);
         bad += b;
-        time |= !b && v[0] != '"' && v[0] != 'n';
+        time |= !b && std::strtod(v, nullptr) >= 1;  // a time is a number above 0
         json += std::string(i ? "," : "") + v;
       }
       json += "]";
@@ -266,7 +273,7 @@ TEST(ContributionFromRoot, ImpossibleTimesRuleHoldsForGeneratedRuns) {
         const bool b = random() % 2;
         const char* v = pick(b);
         bad += b;
-        time |= !b && v[0] != '"' && v[0] != 'n' && std::strtod(v, nullptr) >= 1;
+        time |= !b && std::strtod(v, nullptr) >= 1;
         json += std::string(",\"") + key + "\":" + v;
       }
       json += "}";
@@ -278,6 +285,10 @@ TEST(ContributionFromRoot, ImpossibleTimesRuleHoldsForGeneratedRuns) {
     EXPECT_EQ(c->runs->count(), expectKept);
     EXPECT_EQ(c->runsWithoutTime, expectGone);
     EXPECT_EQ(c->impossibleTimes, expectTimes);
+    // Written back (what Submit sends) and read again, the same results;
+    // an infinity has no JSON spelling.
+    if (json.find("e400") == std::string::npos)
+      EXPECT_TRUE(Contribution::fromText(JSON::stringify(c->root), S("written"))->sameResults(*c));
     for (uint32_t i = 0; i < c->runs->count(); ++i) {
       Ref<quorl::Run> run = runAt(c, i);
       EXPECT_TRUE(run->best_us >= 0 && run->first_us >= 0 && run->best_us <= quorl::Run::kMaxTimeUs);

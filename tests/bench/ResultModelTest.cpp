@@ -80,7 +80,7 @@ TEST(RunCompute, FractionsAreDroppedBeforeAveraging) {
 }
 
 TEST(RunCompute, OnlyNumbersCount) {
-  // [1, "x", null, {}, [], 3, true]: n is 3 (1, 3 and true read as 1).
+  // [1, "x", null, {}, [], 3, true]: n is 2 (a boolean is no time).
   auto samples = make<Array>();
   samples->add(Number::withI64(1));
   samples->add(S("x"));
@@ -91,10 +91,9 @@ TEST(RunCompute, OnlyNumbersCount) {
   samples->add(Number::withI64(3));
   samples->add(Number::withBool(true));
   auto run = runWith(samples);
-  EXPECT_EQ(run->timedSamples, 3u);
-  EXPECT_DOUBLE_EQ(run->mean, 5.0 / 3.0);
-  double m = 5.0 / 3.0;
-  EXPECT_DOUBLE_EQ(run->stddev, std::sqrt(((1 - m) * (1 - m) + (3 - m) * (3 - m) + (1 - m) * (1 - m)) / 3));
+  EXPECT_EQ(run->timedSamples, 2u);
+  EXPECT_DOUBLE_EQ(run->mean, 2.0);
+  EXPECT_DOUBLE_EQ(run->stddev, 1.0);
   EXPECT_EQ(run->samples, samples);  // kept as read
 
   auto noNumbers = make<Array>();
@@ -114,8 +113,9 @@ TEST(RunCompute, OnlyNumbersCount) {
   EXPECT_EQ(runWith(one)->stddev, 0.0);
 }
 
-// The mean is a time only where a sample is: a run with none has no time
-// rather than one of 0 (kNone).
+// The mean is a time only where a sample is, and a time is above 0: a run
+// with none, or whose time comes to 0, has no time rather than one of 0
+// (kNone).
 TEST(RunValue, Table) {
   constexpr double kNone = -1;
   struct Case {
@@ -126,7 +126,8 @@ TEST(RunValue, Table) {
   } cases[] = {
       {true, 0, 0, 2, 7.5, 7.5},   {true, -3, 10, 2, 7.5, 10}, {true, 20, 10, 2, 7.5, 20},
       {false, 20, 10, 2, 7.5, 10}, {false, 20, 0, 2, 7.5, 7.5}, {false, 0, -1, 2, 7.5, 7.5},
-      {true, 1, 0, 2, 7.5, 1},     {true, 0, 0, 1, 0, 0},       {false, 0, 0, 0, 0, kNone},
+      {true, 1, 0, 2, 7.5, 1},     {true, 0, 0, 1, 0, kNone},   {false, 0, 0, 0, 0, kNone},
+      {false, 0, 0, 4, 0.25, 0.25}, {true, -1, 0, 2, -0.5, kNone},
       {true, 0, 0, 0, 0, kNone},   {false, 120, 0, 0, 0, kNone}, {true, 120, 0, 0, 0, 120},
       {true, -1, -1, 0, 0, kNone}, {false, 0, 3, 0, 0, 3},
   };

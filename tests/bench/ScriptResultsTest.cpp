@@ -130,7 +130,7 @@ TEST(RunPyResults, SecondsToMicroseconds) {
       {"0", run, 0},           {"-0.0", run, 0},        {"-0.0000004", leftOut, 0}, {"-1", leftOut, 0},
       {"1e300", leftOut, 0},   {"1e400", leftOut, 0},   {"-1e300", leftOut, 0},
       {"9007199254.740992", run, 9007199254740992},  // 2^53 us, the longest time
-      {"9007199254.741", leftOut, 0}, {"9223372036854", leftOut, 0}, {"true", run, 1000000},
+      {"9007199254.741", leftOut, 0}, {"9223372036854", leftOut, 0}, {"true", none, 0}, {"false", none, 0},
       {"\"1\"", none, 0},      {"null", none, 0},       {"{}", none, 0},
   };
   for (const auto& c : cases) {
@@ -261,8 +261,9 @@ TEST(ParResults, PlatformsDevicesAndChecksums) {
       // than one of 0: it has no best time to show.
       {"device values that are not objects", R"({"a":{"p":{"checksum":"1","cpu":5,"gpu":[],"auto":{}}}})", "p",
        "a/quorl/auto/O3/p=0#0"},
-      {"times of other types", R"({"a":{"p":{"checksum":"1","cpu":{"best_us":"5","first_us":2.9}}}})", "p",
-       "a/quorl/cpu/O3/p=0+2#0"},
+      {"times of other types",
+       R"({"a":{"p":{"checksum":"1","cpu":{"best_us":"5","first_us":2.9},"gpu":{"best_us":true,"first_us":null}}}})",
+       "p", "a/quorl/cpu/O3/p=0+2#0 a/quorl/gpu/O3/p=0#0"},
       {"benchmarks that are not objects", R"({"x":3,"a":{"p":{"checksum":null,"cpu":{}}},"y":"z"})", "p",
        "a/quorl/cpu/O3/p=0#0"},
       // "~T/R": T impossible times left out of runs that stay, R devices left
