@@ -9,7 +9,9 @@
 namespace quorl {
 
 Controller::Controller()
-    : dataSet(make<DataSet>()), filter(make<Filter>()), rows(make<Array>()), downloaded(make<Array>()) {}
+    : dataSet(make<DataSet>()), filter(make<Filter>()), rows(make<Array>()), downloaded(make<Array>()) {
+  takeSayReserve();
+}
 
 // Fields 1 to 21 and 25 in declaration order: the model first, then the
 // views, the window last of them.

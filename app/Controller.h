@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "bench/ChartView.h"
 #include "bench/Filter.h"
@@ -161,9 +162,10 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   // Runs one user action: an open, a download, a submission, a pick, every
   // menu item and button, the self test. Memory that runs out anywhere in
   // it never ends the program: the data loaded before (the contributions,
-  // the last download, the own contribution) is put back as it was, the
-  // views are made of it again, and `failed` tells what could not be done
-  // (when not given, kNoMemory is said). Actions nest; the innermost one
+  // the last download, the own contribution) is put back as it was,
+  // `failed` tells what could not be done (when not given, kNoMemory is
+  // said), and then the views are made of the data again: a rebuild that
+  // runs out too leaves the failure said. Actions nest; the innermost one
   // that ran out tells it.
   void perform(const std::function<void()>& action, const std::function<void()>& failed = nullptr);
   // The "count" of a reply to a submission as the server wrote it, when it
@@ -271,6 +273,14 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   void refill(const Ref<PickView>& picker, Ref<Array> choices);
   // The chart's frame, origin and band in sight from its scroll view's.
   void followChartScroll();
+  // Memory set aside for saying that an action failed (perform): freed
+  // just before the failure is said, taken again once the views are made.
+  static constexpr size_t kSayReserveBytes = size_t(1) << 20;
+  std::unique_ptr<uint8_t[]> sayReserve_;
+  void takeSayReserve();
+  // The arrays of rows that the table's cells may hold texts of besides
+  // `rows`: kept until the table has been reloaded (rebuild).
+  Ref<Array> tableRows_ = make<Array>();
   chart::ShownNames shownCells_;  // the table's names as drawn
   bool placingChart_ = false;    // placeChart is under way
   int32_t placedViewportW_ = -1;  // the chart viewport's width the chart last followed

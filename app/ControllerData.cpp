@@ -40,14 +40,17 @@ constexpr const char* kTooMuchMemory = "it would take too much memory to open";
 // last, each through Stdio::quote: the label shows it on one line, the
 // terminal gets no control byte of theirs, and a long one leaves the words
 // before it in sight.
+//
+// The line is made and printed before the window is touched: a failure said
+// when memory is short reaches standard output even if painting runs out.
 void Controller::say(const Ref<String>& message) {
   Ref<String> text = Stdio::lineOfQuoted(message);
-  lastStatus = text;
-  if (statusLabel) statusLabel->setText(text->cString());
-  repaintNow();
   Ref<String> line = String::withString(text);
   line->appendByte('\n');
+  lastStatus = text;
   print(line);
+  if (statusLabel) statusLabel->setText(text->cString());
+  repaintNow();
 }
 
 void Controller::print(const Ref<String>& line) {
@@ -60,13 +63,16 @@ void Controller::print(const Ref<String>& line) {
 
 // The data set and the download are never changed in place: every change
 // installs new arrays, so that holding the old ones is all it takes to put
-// them back.
+// them back. The failure is said before the views are made again, from
+// memory set aside for it: a rebuild that runs out too then cannot swallow
+// it.
 void Controller::perform(const std::function<void()>& action, const std::function<void()>& failed) {
   Ref<const Array> contributions = dataSet->held();
   Ref<Array> lastDownload = downloaded;
   Ref<Contribution> own = ownContribution;
   try {
     action();
+    takeSayReserve();  // when a failure before could not take it again
     return;
   } catch (const std::bad_alloc&) {
   }
@@ -79,12 +85,28 @@ void Controller::perform(const std::function<void()>& action, const std::functio
   downloaded = std::move(lastDownload);
   ownContribution = std::move(own);
   pool::trim();
+  sayReserve_.reset();
   try {
-    rebuild(changed);
     failed ? failed() : say(kNoMemory);
   } catch (const std::bad_alloc&) {
-    // Not even that could be had: the data stands as it was, and the next
-    // rebuild makes its views.
+    // Saying it ran out too, painting most likely: the line is made and
+    // printed first.
+  }
+  try {
+    rebuild(changed);
+  } catch (const std::bad_alloc&) {
+    // The data stands as it was, and the next rebuild makes its views.
+  }
+  takeSayReserve();
+}
+
+void Controller::takeSayReserve() {
+  if (sayReserve_) return;
+  try {
+    // Zeroed, so that the system has given it and gives it back when freed.
+    sayReserve_ = std::make_unique<uint8_t[]>(kSayReserveBytes);
+  } catch (const std::bad_alloc&) {
+    // Taken again after the next action.
   }
 }
 

@@ -63,11 +63,19 @@ void Controller::rebuild(bool reset) {
   }
   chart->filter = filter;
   chart->rebuild();
-  rows->setTo(chart->listed);
-  shownCells_.newRound();
+  // The table's cells hold texts of the rows and names they were given
+  // last: every rows array they may have read stays, and no name they show
+  // is forgotten, until the table has been reloaded from the new rows,
+  // however many rebuilds before ran out of memory half-way.
+  Ref<Array> next = make<Array>();
+  next->setTo(chart->listed);
+  tableRows_->add(rows);
+  rows = std::move(next);
 
   placeChart();
   if (table) table->reloadData();
+  tableRows_->removeAll();
+  shownCells_.newRound();
   chart->setNeedsDisplayInRect(chart->absoluteFrame());
   repaintNow();
 }

@@ -148,6 +148,8 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
        "Submitting...\nThe server refused the run (429): this contribution was just submitted\n", 20,
        "Submit failed: not enough memory; the run may have reached the server\n"},
       {-1, "", std::string(Controller::kNoMemory) + "\n", "", 3},
+      // An action that runs out, and the views' rebuild after it too (at the nth call to the driver after).
+      {-2, "", std::string(Controller::kNoMemory) + "\n", std::string(Controller::kNoMemory) + "\n", 5},
   };
   for (const auto& k : actions) {
     if (k.item == 3) controller->publishBox->state = 1;
@@ -157,11 +159,15 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
     for (take();; ++n) {
       Ref<UXEvent> event = make<UXEvent>();
       if (k.item > 0) driver->postMenu(0, k.item), driver->nextEvent(0, *event);
-      pool::_failAllocationForTesting(n);
+      uint64_t calls = k.item == -2 ? n : 0;
+      driver->onCall = [&] { calls && --calls == 0 && pool::_failAllocationForTesting(1); };
+      pool::_failAllocationForTesting(calls ? 0 : n);
       if (k.item > 0) app->dispatchEvent(*event);
+      else if (k.item == -2) controller->perform([] { throw std::bad_alloc(); });
       else if (k.item < 0) controller->metricPopUp->action.send(controller->metricPopUp);
       else controller->loadFile(own);
-      if (pool::_failAllocationForTesting(0)) break;  // it took fewer: the action is done
+      driver->onCall = nullptr;
+      if (pool::_failAllocationForTesting(0) || calls) break;  // it took fewer: the action is done
       const std::string said = take();
       const std::string last = !k.first.empty() && said.rfind(k.first, 0) == 0 ? said.substr(k.first.size()) : said;
       if (k.sent.empty()) {

@@ -166,7 +166,9 @@ TEST_F(ChartViewRebuild, SpeedUpMetricDividesTheSlowestByEachValue) {
   for (uint32_t i = 0; i < 4; ++i) {
     const ChartRow& row = *cast<ChartRow>(view->listed->get(i));
     EXPECT_EQ(str(row.setting), settings[i]);
-    if (i < 3) EXPECT_DOUBLE_EQ(row.shown, shown[i]);
+    if (i < 3) {
+      EXPECT_DOUBLE_EQ(row.shown, shown[i]);
+    }
     EXPECT_EQ(str(row.bestText), texts[i]);
   }
   EXPECT_DOUBLE_EQ(rowAt(*view, 2).value, 300.0);  // value keeps the time

@@ -47,6 +47,7 @@ template <class T> void put(std::string& s, const T& v) {
 }  // namespace
 
 template <class... Args> void ScriptedDriver::logCall(const char* name, const Args&... args) {
+  if (onCall) onCall();
   if (!logging) return;
   std::string line = name;
   ((line += ' ', put(line, args)), ...);

@@ -28,6 +28,8 @@ class ScriptedDriver : public UXHeadlessDriver {
   // -- The log ----------------------------------------------------------------
   std::vector<std::string> calls;
   bool logging = true;
+  // Runs at every call to the driver, logged or not.
+  std::function<void()> onCall;
   // Lines that start with name followed by a space or the end.
   size_t count(const std::string& name) const;
   // The last such line, or "" when none.
