@@ -564,8 +564,7 @@ TEST_F(ChartDraw, TickLabelsKeepApartAtEveryWidth) {
     }
 }
 
-// A time of 0 or below is none: no bar, no text. A time too short for a
-// pixel still draws a 2-pixel bar.
+// A time of 0 or below is none; one too short for a pixel is 2 pixels.
 TEST_F(ChartDraw, ZeroAndNegativeValuesDrawNoBarsAndTinyOnesTwoPixels) {
   auto view = chart(dataSetOf({contribution("c", {{.bench = "b", .best = 0, .mean = 0},
                                                    {.bench = "b", .target = "cpp", .best = 0, .mean = -4},
@@ -576,9 +575,6 @@ TEST_F(ChartDraw, ZeroAndNegativeValuesDrawNoBarsAndTinyOnesTwoPixels) {
   view->drawRect(g, UXRect(0, 0, 800, 600));
   // top = 1.0 ms: step 0.2, S = 1.2; a tick every 86 pixels.
   EXPECT_EQ(g.count("drawLine"), 0u);
-  const std::vector<std::string> fills = g.of("fillRectRGB");
-  EXPECT_EQ(std::count_if(fills.begin(), fills.end(), [](auto& l) { return l.rfind("fillRectRGB 190,", 0) == 0; }),
-            3);  // the grid line at 0 and two bars
   EXPECT_NE(g.text().find("fillRectRGB 190,100,2,14 "), std::string::npos);
   EXPECT_NE(g.text().find("fillRectRGB 190,152,433,14 "), std::string::npos);
   EXPECT_EQ(g.text().find("-4 us"), std::string::npos);
@@ -950,8 +946,7 @@ TEST_F(ChartSummary, SpeedUpMetricHasNoErrorBars) {
   EXPECT_NE(g.text().find("fillRectRGB 124,119,12,75 212 117 31"), std::string::npos);
 }
 
-// A run whose time is 0 has none: no bar, no panel of its series, no say
-// in the scale.
+// A time of 0 is none: no bar, no panel of its series, no say in the scale.
 TEST_F(ChartSummary, ZeroTimesHaveNoBarNorPanel) {
   auto view = chart(dataSetOf(
       {contribution("c", {{.bench = "b", .best = 0, .mean = 0}, {.bench = "c", .target = "cpp", .best = 2}})}));

@@ -153,8 +153,7 @@ TEST_F(ChartRebuildAgain, OrderFollowsTheInsertionRuleForAnyValues) {
         contribution->runs->add(run);
         std::string key = bench[0] == 'A' ? "a" : bench;
         if (!byGroup.count(key) && !untimed.count(key)) groupOrder.push_back(key);
-        // A time is above 0 (NaN, -0 and below are none).
-        const double time = made.best ? static_cast<double>(made.best) : made.mean;
+        const double time = made.best ? static_cast<double>(made.best) : made.mean;  // a time is above 0
         if (none || !(time > 0)) untimed[key].push_back(made.stddev);
         else byGroup[key].push_back({time, made.stddev});
       }

@@ -161,14 +161,12 @@ TEST_F(ChartViewRebuild, SpeedUpMetricDividesTheSlowestByEachValue) {
   ASSERT_EQ(view->rows->count(), 3u);
   ASSERT_EQ(view->listed->count(), 4u);
   const char* settings[] = {"B", "C", "A", "Z"};
-  const double shown[] = {3.0, 3.0, 1.0};
+  const double shown[] = {3.0, 3.0, 1.0, -1};  // -1: none
   const char* texts[] = {"3.00x", "3.00x", "1.00x", "-"};
   for (uint32_t i = 0; i < 4; ++i) {
     const ChartRow& row = *cast<ChartRow>(view->listed->get(i));
     EXPECT_EQ(str(row.setting), settings[i]);
-    if (i < 3) {
-      EXPECT_DOUBLE_EQ(row.shown, shown[i]);
-    }
+    EXPECT_DOUBLE_EQ(std::isnan(row.shown) ? -1 : row.shown, shown[i]);
     EXPECT_EQ(str(row.bestText), texts[i]);
   }
   EXPECT_DOUBLE_EQ(rowAt(*view, 2).value, 300.0);  // value keeps the time

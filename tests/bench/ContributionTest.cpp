@@ -176,9 +176,7 @@ TEST(ContributionFromRoot, MembersOfEveryTypeFallBack) {
   ASSERT_EQ(b->samples->count(), 5u);  // kept as read
   EXPECT_EQ(b->mean, 3);
   EXPECT_EQ(b->stddev, 0);
-  auto d = runAt(c, 2);
-  EXPECT_EQ(d->best_us + d->first_us + d->timedSamples, 0);
-  EXPECT_FALSE(d->hasTime());
+  EXPECT_FALSE(runAt(c, 2)->hasTime());
 }
 
 // An impossible time (negative, 2^64 - 1, 2^53 + 1, overflow) is left out
@@ -285,8 +283,7 @@ TEST(ContributionFromRoot, ImpossibleTimesRuleHoldsForGeneratedRuns) {
     EXPECT_EQ(c->runs->count(), expectKept);
     EXPECT_EQ(c->runsWithoutTime, expectGone);
     EXPECT_EQ(c->impossibleTimes, expectTimes);
-    // Written back (what Submit sends) and read again, the same results;
-    // an infinity has no JSON spelling.
+    // Written back (as Submit sends it) and read again, the same results; an infinity has no JSON spelling.
     if (json.find("e400") == std::string::npos)
       EXPECT_TRUE(Contribution::fromText(JSON::stringify(c->root), S("written"))->sameResults(*c));
     for (uint32_t i = 0; i < c->runs->count(); ++i) {

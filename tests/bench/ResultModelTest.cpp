@@ -114,8 +114,7 @@ TEST(RunCompute, OnlyNumbersCount) {
 }
 
 // The mean is a time only where a sample is, and a time is above 0: a run
-// with none, or whose time comes to 0, has no time rather than one of 0
-// (kNone).
+// without one has no time rather than one of 0 (kNone).
 TEST(RunValue, Table) {
   constexpr double kNone = -1;
   struct Case {
