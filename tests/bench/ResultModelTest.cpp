@@ -125,7 +125,7 @@ TEST(RunValue, Table) {
   } cases[] = {
       {true, 0, 0, 2, 7.5, 7.5},   {true, -3, 10, 2, 7.5, 10}, {true, 20, 10, 2, 7.5, 20},
       {false, 20, 10, 2, 7.5, 10}, {false, 20, 0, 2, 7.5, 7.5}, {false, 0, -1, 2, 7.5, 7.5},
-      {true, 1, 0, 2, 7.5, 1},     {true, 0, 0, 1, 0, kNone},   {false, 0, 0, 0, 0, kNone},
+      {true, 1, 0, 2, 7.5, 1},     {true, 0, 0, 1, 0, kNone},   {false, 0, 0, 0, 7.5, kNone},
       {false, 0, 0, 4, 0.25, 0.25}, {true, -1, 0, 2, -0.5, kNone},
       {true, 0, 0, 0, 0, kNone},   {false, 120, 0, 0, 0, kNone}, {true, 120, 0, 0, 0, 120},
       {true, -1, -1, 0, 0, kNone}, {false, 0, 3, 0, 0, 3},
