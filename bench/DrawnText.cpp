@@ -73,9 +73,8 @@ std::string fitText(std::string_view text, int64_t room, const TextMeasure& meas
 }
 
 bool readsAs(std::string_view form, std::string_view name) {
-  if (form == name) return true;
   const size_t first = form.find(kEllipsis);
-  if (first == std::string_view::npos) return form.size() < name.size() && name.starts_with(form);
+  if (first == std::string_view::npos) return form == name;
   const size_t last = form.rfind(kEllipsis);
   const std::string_view head = form.substr(0, first), tail = form.substr(last + kEllipsis.size());
   if (head.size() + tail.size() > name.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;

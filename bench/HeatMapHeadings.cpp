@@ -23,14 +23,6 @@ namespace {
 // forms of such an item read as many others in more than one part.
 constexpr uint64_t kMostCombinations = 1u << 16;
 
-// Whether form f reads as text t where f stands before another part (not
-// `last`): there a form without an ellipsis is seen ending, and stands
-// for its whole text alone.
-bool readsIn(std::string_view f, std::string_view t, bool last) {
-  if (!last && f.find(kEllipsis) == std::string_view::npos) return f == t;
-  return readsAs(f, t);
-}
-
 // One part read on its own.
 struct PartReading {
   std::vector<uint32_t> id;  // by item: its distinct text
@@ -39,7 +31,7 @@ struct PartReading {
   std::vector<std::vector<uint32_t>> readers;
 };
 
-PartReading readingOf(const ItemPart& part, bool last) {
+PartReading readingOf(const ItemPart& part) {
   PartReading out;
   std::unordered_map<std::string_view, uint32_t> idOf;
   std::vector<std::string_view> texts, forms;
@@ -58,10 +50,10 @@ PartReading readingOf(const ItemPart& part, bool last) {
   out.readers.resize(D);
   for (uint32_t d = 0; d < D; ++d) {
     const std::string f = textkeys::folded(forms[d]);
-    if (!readsIn(f, folded.texts[d], last)) continue;
+    if (!readsAs(f, folded.texts[d])) continue;
     out.readers[d].push_back(d);
     for (const uint32_t k : folded.candidates(f))
-      if (k != d && readsIn(f, folded.texts[k], last)) out.readers[d].push_back(k);
+      if (k != d && readsAs(f, folded.texts[k])) out.readers[d].push_back(k);
   }
   return out;
 }
@@ -73,7 +65,7 @@ std::vector<uint8_t> readAlike(std::span<const ItemPart> parts) {
   std::vector<uint8_t> alike(N, 0);
   if (N == 0) return alike;
   std::vector<PartReading> readings;
-  for (size_t p = 0; p < parts.size(); ++p) readings.push_back(readingOf(parts[p], p + 1 == parts.size()));
+  for (const ItemPart& part : parts) readings.push_back(readingOf(part));
   // Each item's distinct texts, one after another, as its key.
   const auto keyOf = [&](const auto& idAt) {
     std::string key;

@@ -458,10 +458,10 @@ bool NameParts::misreads(std::string_view f, uint32_t d) const {
   const size_t first = f.find(kEllipsis);
   const auto inRun = [](uint32_t rank, std::pair<uint32_t, uint32_t> run) { return rank >= run.first && rank < run.second; };
   if (first == std::string_view::npos) {
-    // Without an ellipsis f reads as every text it begins.
-    const auto run = frontRun(f);
-    const uint32_t self = d < distinct_.size() && inRun(x.frontRank[d], run) ? 1 : 0;
-    return run.second - run.first > self;
+    // Whole, f reads as the text equal to it alone: the first of the run
+    // that begins with it, where there is one.
+    const uint32_t at = frontRun(f).first;
+    return at < x.frontOrder.size() && x.frontOrder[at] != d && distinct_[x.frontOrder[at]] == f;
   }
   backed();
   const size_t last = f.rfind(kEllipsis);
@@ -537,9 +537,8 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   if (width < 0 || !alone) width = measure.widthOf(t);
   const bool fits = width <= room;
   const auto tells = [&](std::string_view f) { return judge ? (*judge)(f) : !misreads(f, d); };
-  // A text that fits stands whole, unless it begins another text: then it
-  // is cut like a longer one where the room holds a form that tells it.
-  if (fits && tells(t)) return {std::string(t), true};
+  // A text that fits stands whole: it reads as itself alone.
+  if (fits) return {std::string(t), tells(t)};
   backed();
   Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
   std::optional<std::string> last;
@@ -559,7 +558,6 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
     if (at + 1 < order->size()) near.push_back(distinct_[(*order)[at + 1]]);
   }
   if (std::optional<std::string> f = anyTelling(t, room, measure, near, tells)) return {std::move(*f), true};
-  if (fits) return {std::string(t), false};
   if (last) return {std::move(*last), false};
   return {fitText(t, room, measure), false};  // the room holds no recipe
 }
@@ -690,8 +688,12 @@ std::vector<std::string> partedForms(const std::vector<PartedName>& names, int64
     for (size_t m = 0; m < members.size(); ++m) {
       if (!these[m]) continue;
       const PartedName& p = names[members[m]];
-      if (p.restAt == p.text.size() || forms[m].empty()) out[members[m]] = std::string(p.text.substr(0, p.keptEnd));
-      else out[members[m]] = std::string(kept).append(forms[m]);
+      std::string& f = out[members[m]];
+      if (p.restAt == p.text.size()) f = p.text.substr(0, p.keptEnd);
+      else if (!forms[m].empty()) f = std::string(kept).append(forms[m]);
+      // No room for the rest: the first part with the mark of what is cut
+      // after it, else the name cut to the room.
+      else if (measure.widthOf(f.assign(p.text.substr(0, p.keptEnd)).append(kEllipsis)) > room) f = fitText(p.text, room, measure);
     }
   }
   if (!whole.empty()) {

@@ -20,9 +20,8 @@ namespace quorl::chart {
 
 // Where each of a list of texts parts from the others, and the short forms
 // that keep them told apart in a room. A text that fits its room stands
-// whole unless it begins another text (then it would read as that one
-// too); a longer one loses parts to ellipses ("\u2026") and keeps what
-// tells it from the others: its beginning up to where it parts from every
+// whole, whatever other texts begin or end with it; a longer one loses
+// parts to ellipses ("\u2026") and keeps what tells it from the others: its beginning up to where it parts from every
 // other text, or its end from where it does; where it parts from its
 // nearest only in its middle, a short beginning and, between two ellipses,
 // the words from the one where the two part. Each text takes the first of

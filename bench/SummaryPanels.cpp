@@ -66,8 +66,11 @@ const chart::TextMeasure kTitleMeasure{M::kTitleSize, M::kTitleByteW};
 const chart::TextMeasure kNoteMeasure{M::kNoteSize, M::kScaleByteW};
 
 // What a view says above its panels when its titles, or its benchmark
-// names, read alike in the room they have.
-constexpr const char* kTitlesAlike = "series titles read alike; widen the window";
+// names, read alike in the room they have; the advice only where a wider
+// window, with its wider titles, would tell them apart (the names' room
+// does not grow with the window).
+constexpr const char* kTitlesAlike = "series titles read alike";
+constexpr const char* kTitlesNarrow = "series titles read alike; widen the window";
 constexpr const char* kNamesAlike = "benchmark names read alike";
 
 // A list of names as the panels draw them, in its order.
@@ -111,7 +114,8 @@ class ToldNames {
       items_.push_back(set_.add(text));
     }
   }
-  bool apart(int64_t room) { return set_.forms(items_, room, measure_) == chart::LabelSet::Told::apart; }
+  chart::LabelSet::Told told(int64_t room) { return set_.forms(items_, room, measure_); }
+  bool apart(int64_t room) { return told(room) == chart::LabelSet::Told::apart; }
   // The least room from `least` up to `most` that tells the names apart,
   // found by halving; `most` when none does.
   int64_t roomFrom(int64_t least, int64_t most) {
@@ -189,6 +193,7 @@ struct SummaryTexts {
   SummaryLayout layout;
   std::vector<std::string> names, titles;
   bool namesAlike = false, titlesAlike = false;
+  bool titlesWider = false;  // a wider title room would tell the titles apart
 };
 
 SummaryTexts textsOf(const ChartView& view, int16_t W, const Array& benches, const Array& series) {
@@ -200,7 +205,9 @@ SummaryTexts textsOf(const ChartView& view, int16_t W, const Array& benches, con
   const int64_t titleW = B > 0 ? widestOf(series, kTitleMeasure) : 0;
   out.layout = layoutFor(W, B, nameRoom, titleW, scaleBytes);
   out.namesAlike = B > 0 && !names.apart(nameRoom);
-  out.titlesAlike = B > 0 && !titles.apart(out.layout.titleRoom);
+  const chart::LabelSet::Told titlesTold = titles.told(out.layout.titleRoom);
+  out.titlesAlike = B > 0 && titlesTold != chart::LabelSet::Told::apart;
+  out.titlesWider = titlesTold == chart::LabelSet::Told::wider;
   if (out.namesAlike || out.titlesAlike) out.layout = layoutFor(W, B, nameRoom, titleW, scaleBytes, true);
   out.names = names.forms(nameRoom);
   out.titles = titles.forms(out.layout.titleRoom);
@@ -365,7 +372,7 @@ void ChartView::drawSummary(UXGraphics& graphics) const {
   const std::vector<const ChartRow*> found = rowsByPanel(*rows, *series, *benches);
   const PanelPass pass{canvas, s, scale, *scaleText, metric, B, texts.names, texts.titles};
   if (s.top > 0 && shown.meetsY(0, s.top)) {
-    const char* note = texts.titlesAlike ? kTitlesAlike : kNamesAlike;
+    const char* note = !texts.titlesAlike ? kNamesAlike : texts.titlesWider ? kTitlesNarrow : kTitlesAlike;
     const std::string shownNote = chart::fitText(note, bounds.w() - M::kMessageX, kNoteMeasure);
     canvas.text(shownNote.c_str(), M::kMessageX, M::kNoteY, 150, 70, 20, M::kNoteSize);
   }
