@@ -6,8 +6,8 @@
 //   TextMeasure, fitText   a drawn text's width; its beginning to a room
 //   readsAs                the reading rule: which names a drawn form stands for
 //   FoldedTexts            texts as read with letter case ignored, sorted
-//   charStarts, endsBefore, sortedOrder   the character and order helpers
-//                          the short forms share
+//   charStarts, findCut    where a drawn text may be cut, where it is
+//   endsBefore, sortedOrder   the order helpers the short forms share
 #pragma once
 
 #include <cstdint>
@@ -39,12 +39,17 @@ struct TextMeasure {
   bool operator==(const TextMeasure&) const = default;
 };
 
-// The mark of a cut in a drawn name: "…" (U+2026).
+// The mark of a cut in a drawn name: "…" (U+2026). A name's own "…" is
+// drawn escaped, "\…" (Stdio::lineOf), and marks no cut.
 inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+// The first cut mark of t at or after byte `from`, the last one of t;
+// npos where there is none.
+size_t findCut(std::string_view t, size_t from = 0);
+size_t rfindCut(std::string_view t);
 
 // The text whole when it is at most `room` pixels wide, else its longest
-// beginning that fits with the ellipsis after it, cut only between
-// characters; "" when not even the ellipsis fits.
+// beginning that fits with the ellipsis after it, cut only where charStarts
+// lets it; "" when not even the ellipsis fits.
 std::string fitText(std::string_view text, int64_t room, const TextMeasure& measure);
 
 // The one reading rule of every drawn name. Every cut carries its mark, so
@@ -73,7 +78,12 @@ struct FoldedTexts {
 
 // Whether byte c continues a UTF-8 character.
 inline bool continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
-// Where each character of t starts, and one past the end.
+// Where t may be cut, and one past its end: the starts of what a reader
+// sees as one character. A combining mark, a joiner, a variation selector,
+// a skin tone or a tag stays with the character before it, a character
+// after a joiner with the joiner, the two halves of a flag together; the
+// escapes of a shown name (Stdio::lineOf: "\t", "\\", "\…", "\xHH") stand
+// whole. The short forms count and cut their texts in these.
 std::vector<uint32_t> charStarts(std::string_view t);
 // Bytes compared unsigned from the end, as the sorted orders compare them.
 bool endsBefore(std::string_view a, std::string_view b);

@@ -13,7 +13,9 @@ namespace quorl::chart {
 
 namespace {
 
-bool endsWithEllipsis(std::string_view t) { return t.ends_with(kEllipsis); }
+bool endsWithEllipsis(std::string_view t) {
+  return t.size() >= kEllipsis.size() && findCut(t, t.size() - kEllipsis.size()) != std::string_view::npos;
+}
 
 
 // Distinct texts of one kind of part, id 0 the empty one. The texts live in
@@ -155,7 +157,7 @@ struct LabelSet::Data {
         // stays, so that the part still reads as standing after one.
         if (!endsWithEllipsis(out)) out += kEllipsis;
         if (any) out += joints[k];
-        else if (text.starts_with(kEllipsis)) text.remove_prefix(kEllipsis.size());
+        else if (findCut(text) == 0) text.remove_prefix(kEllipsis.size());
         pending = false;
       } else if (any) {
         out += joints[k];

@@ -304,15 +304,17 @@ uint32_t gramAt(std::string_view t, size_t at) {
 // kept of t as a beginning, a window and an end (each may be empty), each
 // ellipsis standing for at least one character. Tried where no recipe
 // tells: names whose words repeat can part where no recipe looks. A form
-// that keeps more of the same pieces reads as no more texts, so only the
-// most characters that fit and one fewer are tried, short beginnings
-// first (the recipes tried the long ones), each read first against the
-// texts nearest t (`near`), which read most of them, and at most
-// kMostTried in all.
+// that keeps more of the same pieces reads as no more texts, so of each
+// beginning and end only the widest windows of which one fits are tried,
+// and windows one character narrower (an escape of a shown name is one
+// character four wide), short beginnings first (the recipes tried the
+// long ones), each read first against the texts nearest t (`near`), which
+// read most of them: at most kMostTried forms that fit, and a few times as
+// many measured.
 template <typename Tells>
 std::optional<std::string> anyTelling(std::string_view t, int64_t room, const TextMeasure& measure,
                                       const std::vector<std::string_view>& near, const Tells& tells) {
-  constexpr size_t kMostTried = 4096;
+  constexpr size_t kMostTried = 4096, kMostMeasured = 4 * kMostTried;
   const std::vector<uint32_t> starts = charStarts(t);
   const auto n = static_cast<uint32_t>(starts.size() - 1);
   if (n < 2) return std::nullopt;
@@ -321,31 +323,38 @@ std::optional<std::string> anyTelling(std::string_view t, int64_t room, const Te
   // The most characters that fit with two ellipses.
   uint32_t most = n - 1;
   while (most > 0 && measure.widthOf(f.assign(kEllipsis).append(piece(0, most)).append(kEllipsis)) > room) --most;
-  size_t tried = 0;
-  const auto check = [&]() {
+  const uint32_t top = std::min(n - 1, most + 1);
+  size_t tried = 0, measured = 0;
+  // Whether form f fits, and then whether it tells.
+  const auto check = [&](bool& fits) {
+    ++measured;
+    fits = measure.widthOf(f) <= room;
+    if (!fits) return false;
     ++tried;
-    if (measure.widthOf(f) > room) return false;
     for (std::string_view o : near)
       if (o != t && readsAs(f, o)) return false;
     return tells(f);
   };
-  for (uint32_t k = std::min(n - 1, most + 1); k >= 1 && k + 1 >= most; --k)
-    for (uint32_t h = 0; h <= k; ++h)
-      for (uint32_t tail = 0; h + tail <= k; ++tail) {
-        if (tried > kMostTried) return std::nullopt;
-        const uint32_t mid = k - h - tail;
+  for (uint32_t h = 0; h <= top; ++h)
+    for (uint32_t tail = 0; h + tail <= top && h + tail < n; ++tail) {
+      bool anyFits = false, fits = false;
+      for (uint32_t mid = top - h - tail + 1; mid-- > 0;) {
+        if (tried > kMostTried || measured > kMostMeasured) return std::nullopt;
+        const bool lastWidth = anyFits;
         if (mid == 0) {
-          if (h + tail >= n) continue;
           f.assign(piece(0, h)).append(kEllipsis).append(piece(n - tail, n));
-          if (check()) return f;
-          continue;
+          if (check(fits)) return f;
+          anyFits = anyFits || fits;
         }
         // A window between two ellipses, each standing for a character.
-        for (uint32_t a = h + 1; a + mid + 1 + tail <= n; ++a) {
+        for (uint32_t a = h + 1; mid > 0 && a + mid + 1 + tail <= n; ++a) {
           f.assign(piece(0, h)).append(kEllipsis).append(piece(a, a + mid)).append(kEllipsis).append(piece(n - tail, n));
-          if (check()) return f;
+          if (check(fits)) return f;
+          anyFits = anyFits || fits;
         }
+        if (lastWidth) break;
       }
+    }
   return std::nullopt;
 }
 
@@ -455,7 +464,7 @@ NameParts::~NameParts() = default;
 // between the ellipses where that is shorter still.
 bool NameParts::misreads(std::string_view f, uint32_t d) const {
   const Index& x = *index_;
-  const size_t first = f.find(kEllipsis);
+  const size_t first = findCut(f);
   const auto inRun = [](uint32_t rank, std::pair<uint32_t, uint32_t> run) { return rank >= run.first && rank < run.second; };
   if (first == std::string_view::npos) {
     // Whole, f reads as the text equal to it alone: the first of the run
@@ -464,7 +473,7 @@ bool NameParts::misreads(std::string_view f, uint32_t d) const {
     return at < x.frontOrder.size() && x.frontOrder[at] != d && distinct_[x.frontOrder[at]] == f;
   }
   backed();
-  const size_t last = f.rfind(kEllipsis);
+  const size_t last = rfindCut(f);
   const std::string_view head = f.substr(0, first), tail = f.substr(last + kEllipsis.size());
   const auto front = frontRun(head);
   const auto backFrom = std::partition_point(x.backOrder.begin(), x.backOrder.end(),
@@ -488,7 +497,7 @@ bool NameParts::misreads(std::string_view f, uint32_t d) const {
     std::vector<std::pair<const uint32_t*, const uint32_t*>> best;
     size_t bestCount = fewest;
     for (size_t p = first + kEllipsis.size(); p < last;) {
-      const size_t next = f.find(kEllipsis, p);
+      const size_t next = findCut(f, p);
       const std::string_view piece = f.substr(p, next - p);
       for (size_t at = 0; at + kGram + kGramStep - 1 <= piece.size(); ++at) {
         if (!x.gramsMade) x.makeGrams(distinct_);
@@ -585,6 +594,14 @@ NameParts::Form NameParts::shortest(uint32_t i, const TextMeasure& measure, uint
     best = {std::move(f), true};
     bestWidth = w;
   };
+  // `fewest` counts characters as drawn, an escape ("\xFF") by its four:
+  // the cut points of its first (or last) so many.
+  const auto chars = [&](uint32_t from, uint32_t to) { return charCount(t.substr(starts[from], starts[to] - starts[from])); };
+  const auto holding = [&](uint32_t count, bool fromEnd) {
+    uint32_t k = 0;
+    while (k < n && (fromEnd ? chars(n - k, n) : chars(0, k)) < count) ++k;
+    return k;
+  };
   const auto cut = [&](uint32_t head, uint32_t tail) {
     std::string f(t.substr(0, starts[head]));
     f += kEllipsis;
@@ -605,15 +622,16 @@ NameParts::Form NameParts::shortest(uint32_t i, const TextMeasure& measure, uint
   // end; then a window, where it is narrower than those.
   const uint32_t word = firstWord(t, starts);
   if (tailNeed != kFar) {
-    const uint32_t tail = std::max(tailNeed, fewest > word ? fewest - word : 1);
+    const uint32_t wordChars = chars(0, word);
+    const uint32_t tail = std::max(tailNeed, fewest > wordChars ? holding(fewest - wordChars, true) : 1);
     if (word + tail < n) consider(cut(word, tail));
   }
   if (headNeed != kFar) {
-    const uint32_t head = std::max(headNeed, fewest);
+    const uint32_t head = std::max(headNeed, holding(fewest, false));
     if (head < n) consider(cut(head, 0));
   }
   if (tailNeed != kFar) {
-    const uint32_t tail = std::max(tailNeed, fewest);
+    const uint32_t tail = std::max(tailNeed, holding(fewest, true));
     if (tail < n) consider(cut(0, tail));
   }
   // The first word and a window from the word where the text parts from
@@ -626,7 +644,7 @@ NameParts::Form NameParts::shortest(uint32_t i, const TextMeasure& measure, uint
     // does with more: its end is shared.
     constexpr uint32_t kLongest = 8;
     for (uint32_t to = headNeed; to < n && to <= headNeed + kLongest; ++to) {
-      if (word + (to - from) < fewest && to + 1 < n) continue;
+      if (chars(0, word) + chars(from, to) < fewest && to + 1 < n) continue;
       std::string f(t.substr(0, starts[word]));
       f.append(kEllipsis).append(t.substr(starts[from], starts[to] - starts[from])).append(kEllipsis);
       if (measure.widthOf(f) >= bestWidth) break;  // longer windows are wider still

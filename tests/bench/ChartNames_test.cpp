@@ -142,6 +142,9 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
       {"a" + kDots + "z" + kDots + "z", "a_zz", true},
       {"a" + kDots + "x" + kDots + "x" + kDots + "z", "a_x_z", false},  // each piece after the one before
       {kDots, "anything", true},
+      {"a\\" + kDots + "c", "a\\\xE2\x80\xA6" "c", true},  // a shown name's own "…", escaped: no cut
+      {"a\\" + kDots + "c", "a\\xc", false},
+      {"a\\\\" + kDots, "a\\\\c", true},  // an escaped backslash, then a cut
   };
   for (const auto& r : rows) EXPECT_EQ(chart::readsAs(r.form, r.name), r.reads) << r.form << " as " << r.name;
 }
@@ -556,6 +559,48 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   EXPECT_EQ(prefix.forms(both, 6 * 20, m), chart::LabelSet::Told::apart);
   EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
   EXPECT_FALSE(chart::readsAs(*prefix.form(b), prefix.whole(a))) << *prefix.form(b);
+}
+
+// Texts of what a reader sees as one character each: letters, an accented
+// letter, an emoji with its variation selector, with a skin tone, joined
+// emoji, flags, Hebrew with its point, and escapes of shown names. Every
+// piece of every form and cut stands between two of them.
+TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
+  static const char* const seen[] = {"a", "Z", "7", " ", "e\xCC\x81", "\xE2\x9D\xA4\xEF\xB8\x8F",
+                                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB",
+                                     "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+                                     "\xD7\xA9\xD6\xB8", "\\t", "\\xFF", "\\\\", "\\\xE2\x80\xA6"};
+  useDriver(false);
+  const TextMeasure m{12, 7};
+  std::mt19937 rng(57);
+  for (int round = 0; round < test::rounds(200); ++round) {
+    std::vector<std::string> texts;
+    std::set<std::pair<size_t, size_t>> between;  // (text, byte) where a cut may fall
+    for (size_t k = 0, count = 2 + rng() % 4; k < count; ++k) {
+      std::string t;
+      between.insert({k, 0});
+      for (size_t c = 0, chars = 3 + rng() % 16; c < chars; ++c) between.insert({k, (t += seen[rng() % std::size(seen)]).size()});
+      texts.push_back(t);
+    }
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    for (int64_t room = 7; room < 160; room += 7 + int64_t(rng() % 9)) {
+      const std::vector<std::string> forms = chart::shortForms(views, room, m);
+      for (size_t k = 0; k < texts.size(); ++k) {
+        const std::string_view t = texts[k];
+        const std::string fit = chart::fitText(t, room, m);
+        EXPECT_TRUE(fit == t || fit.empty() || between.count({k, fit.size() - kDots.size()})) << fit;
+        // The form's pieces, each where it stands in the text as read.
+        std::string_view f = forms[k];
+        for (size_t at = 0, piece = 0, cut; !f.empty(); f.remove_prefix(cut == f.npos ? f.size() : cut + kDots.size()), ++piece) {
+          const std::string_view p = f.substr(0, cut = chart::findCut(f));
+          const size_t from = cut == std::string_view::npos ? t.size() - p.size() : piece == 0 ? 0 : t.find(p, at);
+          EXPECT_TRUE(between.count({k, from}) && between.count({k, from + p.size()})) << forms[k] << " of " << t;
+          at = from + p.size();
+        }
+      }
+    }
+    if (HasFailure()) return;
+  }
 }
 
 // Generated labels of parts, narrow to wide: `apart` from the telling room

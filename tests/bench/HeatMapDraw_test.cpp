@@ -369,8 +369,7 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
   rows.push_back({"the named corpus", namestest::namedCorpus(), {20000, 300, 4000, 1200}});
   for (int round = 0; round < test::rounds(60); ++round) {
     const size_t machines = round % 4 == 3 ? 1 + rng() % 300 : 1 + rng() % 12;
-    // Odd machines left out: two apart only at their end (by "\t" and U+200B) give headings alike.
-    rows.push_back({"round " + std::to_string(round), namestest::generatedCorpus(rng, machines, false),
+    rows.push_back({"round " + std::to_string(round), namestest::generatedCorpus(rng, machines),
                     {int64_t(200 + rng() % 4000)}});
   }
   rows.push_back({"16 languages on 320 machines", namestest::ordinaryCorpus(rng, 16, 320), {800}});
