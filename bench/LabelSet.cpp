@@ -95,8 +95,12 @@ struct LabelSet::Data {
     Told told = Told::apart;
   };
   std::deque<Label> labels;  // by item; a deque, so that views of the wholes stay valid
-  std::unordered_map<std::string_view, uint32_t> itemOf;  // by whole
+  std::unordered_map<std::string, uint32_t> itemOf;  // by its parts' ids, their bytes one after another
   std::unique_ptr<NameParts> wholeNames;  // of the wholes, made on first need
+  // By item: another item of other parts has the same whole text, so that
+  // every text drawn for the one reads as the other (worked out with
+  // wholeNames).
+  std::vector<uint8_t> twin;
   bool settled = false;                   // what the items' kinds tell worked out
 
   // What the labels' forms were made for: a room and a measure, the text
@@ -127,7 +131,11 @@ struct LabelSet::Data {
     if (!wholeNames) {
       std::vector<std::string_view> wholes;
       for (const Label& label : labels) wholes.push_back(label.whole);
-      wholeNames = std::make_unique<NameParts>(wholes, true);
+      wholeNames = std::make_unique<NameParts>(wholes);
+      std::unordered_map<std::string_view, uint32_t> items;
+      for (const std::string_view w : wholes) ++items[w];
+      twin.clear();
+      for (const std::string_view w : wholes) twin.push_back(items[w] > 1);
     }
   }
 
@@ -182,8 +190,10 @@ struct LabelSet::Data {
     return kept;
   }
 
+  // A part cut to nothing is left out, so that an ellipsis stands for it.
   Piece pieceOf(uint32_t kind, uint32_t id, std::string text) const {
     if (text == kindTexts[kind].texts[id]) return Piece{};
+    if (text.empty()) return {Shown::dropped, {}};
     return {Shown::cut, std::move(text)};
   }
 
@@ -253,8 +263,8 @@ struct LabelSet::Data {
       int64_t roomJ = R - widthOf(before, m);
       // Where j is the item's last part and no other item's text begins
       // with what stands before it but those of the same earlier parts
-      // (its mates), a form of j reads as another item exactly where it
-      // reads as another mate's part j: it is read against those alone.
+      // (its mates), part j is cut to read as no other mate's part j;
+      // the form it makes is checked on the whole texts as every other.
       const bool last = std::all_of(parts.begin() + item * kinds + j + 1, parts.begin() + (item + 1) * kinds,
                                     [](uint32_t p) { return p == 0; });
       const Beginning* mates = nullptr;
@@ -284,7 +294,7 @@ struct LabelSet::Data {
         std::string f = compose(item, pieces);
         const int64_t over = m.widthOf(f) - R;
         if (over <= 0) {
-          if ((mates && fj.told) || tells(item, f)) return f;
+          if (tells(item, f)) return f;
           return std::nullopt;
         }
         roomJ -= over;  // the measure of joined parts is not quite their sum
@@ -326,8 +336,11 @@ uint32_t LabelSet::add(std::span<const std::string_view> parts) {
   std::vector<uint32_t> more;  // more kinds than that
   uint32_t* id = d.kinds <= 8 ? ids : (more.assign(d.kinds, 0), more.data());
   for (uint32_t k = 0; k < d.kinds && k < parts.size(); ++k) id[k] = d.kindTexts[k].idFor(parts[k]);
-  thread_local std::string whole;
-  whole.clear();
+  thread_local std::string key;
+  key.assign(reinterpret_cast<const char*>(id), d.kinds * sizeof(uint32_t));
+  const auto it = d.itemOf.find(key);
+  if (it != d.itemOf.end()) return it->second;
+  std::string whole;
   bool any = false;
   for (uint32_t k = 0; k < d.kinds; ++k) {
     if (id[k] == 0) continue;
@@ -335,10 +348,9 @@ uint32_t LabelSet::add(std::span<const std::string_view> parts) {
     whole += d.kindTexts[k].texts[id[k]];
     any = true;
   }
-  const auto it = d.itemOf.find(whole);
-  if (it != d.itemOf.end()) return it->second;
   const auto item = static_cast<uint32_t>(d.labels.size());
-  d.itemOf.emplace(d.labels.emplace_back(Data::Label{whole, std::nullopt}).whole, item);
+  d.itemOf.emplace(key, item);
+  d.labels.push_back(Data::Label{std::move(whole), std::nullopt});
   d.parts.insert(d.parts.end(), id, id + d.kinds);
   d.settled = false;
   d.wholeNames.reset();
@@ -374,9 +386,10 @@ LabelSet::Told LabelSet::forms(std::span<const uint32_t> asked, int64_t room, co
       label.form = std::move(form);
       label.told = told ? Told::apart : Told::wider;
       // Not told: does any room tell it? One wide enough for every form of
-      // the whole text, ellipses and all.
+      // the whole text, ellipses and all; none where its twin's whole is
+      // its own.
       const int64_t any = 2 * (m.widthOf(label.whole) + m.widthOf(kEllipsis)) + 64;
-      if (!told && !d.wholeNames->formOf(item, any, m).told) label.told = Told::alike;
+      if (d.twin[item] || (!told && !d.wholeNames->formOf(item, any, m).told)) label.told = Told::alike;
     }
     out = std::max(out, label.told);
   }
@@ -396,6 +409,7 @@ int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
   Data& d = *d_;
   d.settle();
   int64_t room = 0;
+  if (std::count(d.twin.begin(), d.twin.end(), 1) > 0) return -1;
   for (uint32_t item = 0; item < d.labels.size(); ++item) {
     const std::string_view whole = d.whole(item);
     int64_t need = d.wholeNames->readsAsOther(whole, item) ? INT64_MAX : measure.widthOf(whole);

@@ -20,12 +20,14 @@ namespace quorl::chart {
 // a bar label has the series, its architecture, the level and the machine.
 // Its whole text is its parts joined, each part after another standing
 // after its kind's joint ("  " before the architecture); an empty part
-// stands nowhere, joint and all. Items of the same whole text are one item.
+// stands nowhere, joint and all. An item is its parts: items of the same
+// parts are one item, and two items of other parts whose whole texts are
+// the same ("foo" at "O2", and a series "foo O2") are alike at every room.
 //
-// Where the whole text does not fit the room, or reads as another item (as
-// a text that begins another does), parts are cut, each by the reading rule
+// Where the whole text does not fit the room, or reads as another item (a
+// part of its own may hold a "…"), parts are cut, each by the reading rule
 // among the texts of its own kind in the set (NameParts), never the label
-// by its end:
+// by its end, a part cut to nothing left out behind an ellipsis:
 //   - a kind whose texts are the same in every item tells nothing: its part
 //     goes first, to an ellipsis ("Quorl…AndLTO…O3" where every row is
 //     "x86-64");
@@ -33,9 +35,9 @@ namespace quorl::chart {
 //     towards the first, the series and level staying whole longest: the
 //     part being cut keeps at least what tells it from its kind, the parts
 //     after it the same and what room is left shared between them.
-// Every form is checked on the whole texts: it fits the room, reads as its
-// own item by readsAs and as no other item, so two different items never
-// draw the same text. Where an item is not held to that at a room, forms()
+// Every form made is checked on all the whole texts, through the piece
+// index of NameParts: it fits the room, reads as its own item by readsAs
+// and as no other item, so two different items never draw the same text. Where an item is not held to that at a room, forms()
 // says so (Told): `wider` where a wider room would tell the items apart
 // (the view then grows its room: the label column, a heading row), `alike`
 // where no room would (the view then says so in its status).
@@ -57,7 +59,7 @@ class LabelSet {
 
   // Adds an item of parts by kind ("" where it has none; kinds past the
   // span are empty) and answers its index: the index of the item of the
-  // same whole text when there is one.
+  // same parts when there is one.
   uint32_t add(std::span<const std::string_view> parts);
   uint32_t count() const;
   std::string_view whole(uint32_t item) const;

@@ -559,6 +559,12 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   EXPECT_EQ(prefix.forms(both, 6 * 20, m), chart::LabelSet::Told::apart);
   EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
   EXPECT_FALSE(chart::readsAs(*prefix.form(b), prefix.whole(a))) << *prefix.form(b);
+  // Items are their parts: "foo" at O2 and a series "foo O2" read alike at every room.
+  chart::LabelSet twins(kBarJoints);
+  const uint32_t two[] = {twins.add(partsOf({"foo", "", "O2"})), twins.add(partsOf({"foo O2"}))};
+  EXPECT_NE(two[0], two[1]);
+  EXPECT_EQ(twins.forms(two, 6 * 100, m), chart::LabelSet::Told::alike);
+  EXPECT_EQ(twins.tellingRoom(m), -1);
 }
 
 // Texts of what a reader sees as one character each: letters, an accented
@@ -614,7 +620,11 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
     const TextMeasure m{11, 6};
     for (int round = 0; round < test::rounds(150); ++round) {
       const auto kind = [&] { return NameKind(rng() % size_t(NameKind::count)); };
-      const auto series = namestest::generatedNames(rng, kind(), 1 + rng() % 4);
+      auto series = namestest::generatedNames(rng, kind(), 1 + rng() % 4);
+      // Every third round a series ending in a "…" of its own, every third
+      // an item of other parts whose whole is another's ("foo  x86-64" of no
+      // architecture).
+      if (round % 3 == 1) series.push_back(series[0].substr(0, 5) + kDots);
       const auto machines = namestest::generatedNames(rng, kind(), 1 + rng() % 12);
       const std::vector<std::string> archs = {"x86-64", "arm64"}, levels = {"O2", "O3"};
       // `late` takes the same labels with forms asked halfway: what it
@@ -629,19 +639,25 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
         items.push_back(set.add(parts));
         late.add(parts);
         if (k == count / 2) late.forms(items, 60 + rng() % 200, m);
+        if (k == 0 && round % 3 == 2) {
+          items.push_back(set.add(partsOf({texts[0] + "  " + texts[1], "", texts[2], texts[3]})));
+          late.add(partsOf({texts[0] + "  " + texts[1], "", texts[2], texts[3]}));
+        }
       }
       const std::string row = "round " + std::to_string(round) + (driver ? " driver" : "");
       const int64_t telling = set.tellingRoom(m);
-      ASSERT_GE(telling, 0) << row;
+      ASSERT_TRUE(telling >= 0 || round % 3 != 0) << row;
       for (const int64_t room : {int64_t(20), int64_t(60 + rng() % 200), int64_t(160), telling, int64_t(2000)}) {
         const chart::LabelSet::Told told = set.forms(items, room, m);
         EXPECT_EQ(late.forms(items, room, m), told) << row << " in " << room;
         for (uint32_t i : items) EXPECT_EQ(late.form(i), set.form(i)) << row << " in " << room;
-        if (room >= telling) EXPECT_EQ(told, chart::LabelSet::Told::apart) << row << " in " << room;
+        if (telling >= 0 && room >= telling) EXPECT_EQ(told, chart::LabelSet::Told::apart) << row << " in " << room;
+        EXPECT_TRUE(round % 3 != 2 || told == chart::LabelSet::Told::alike) << row << " in " << room;
         std::vector<namestest::DrawnItem> drawn;
         for (uint32_t i : items) {
           const std::string& f = *set.form(i);
           if (told == chart::LabelSet::Told::apart) EXPECT_LE(m.widthOf(f), room) << row << ": " << f;
+          EXPECT_FALSE(f.ends_with(" ")) << row << ": a part cut to nothing, unmarked, in " << f;
           drawn.push_back({std::string(set.whole(i)), f});
         }
         if (told == chart::LabelSet::Told::apart) namestest::expectToldApart(drawn, row + " in " + std::to_string(room));
