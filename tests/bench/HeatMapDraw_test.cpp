@@ -379,6 +379,9 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
                       "Amd Epyc 9654 96-Core Processor (lab cluster west, rack 7, slot 13)",
                       "Ampere Altra Max M128-30 (lab cluster west, rack 7, slot 12)", "amd epyc 7763", "AMD EPYC 7764"};
     rows.push_back({"machines apart by letter case", shape, {300, 1200, 4000}});
+    // Either of two neighbours in the folded order is told only by a second look, case ignored.
+    shape.machines = {"amd epyc 7763 (lab cluster west, rack 7, slot 12)", "AMD EPYC 7764 (lab cluster west, rack 7, slot 12)"};
+    rows.push_back({"two machines apart by letter case", shape, {300}});
   }
   // One map drawn under each measure in turn: nothing kept from one draw
   // may stand for another's.
