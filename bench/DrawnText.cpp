@@ -175,20 +175,4 @@ FoldedTexts::FoldedTexts(std::span<const std::string_view> given, std::span<cons
   back = sortedOrder(std::vector<std::string_view>(texts.begin(), texts.end()), true);
 }
 
-std::span<const uint32_t> FoldedTexts::candidates(std::string_view f) const {
-  const size_t first = findCut(f);
-  const std::string_view head = f.substr(0, first),
-                         tail = first == std::string_view::npos ? std::string_view()
-                                                                : f.substr(rfindCut(f) + kEllipsis.size());
-  const auto frontFrom = std::partition_point(front.begin(), front.end(),
-                                              [&](uint32_t k) { return std::string_view(texts[k]) < head; });
-  const auto frontTo =
-      std::partition_point(frontFrom, front.end(), [&](uint32_t k) { return texts[k].starts_with(head); });
-  const auto backFrom =
-      std::partition_point(back.begin(), back.end(), [&](uint32_t k) { return endsBefore(texts[k], tail); });
-  const auto backTo = std::partition_point(backFrom, back.end(), [&](uint32_t k) { return texts[k].ends_with(tail); });
-  if (frontTo - frontFrom <= backTo - backFrom) return {frontFrom, frontTo};
-  return {backFrom, backTo};
-}
-
 }  // namespace quorl::chart

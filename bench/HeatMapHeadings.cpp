@@ -2,8 +2,8 @@
 // (HeatMapHeadings.h).
 //
 // Each part is read on its own first: for every distinct text of the part,
-// the distinct texts its form reads as, among the candidates FoldedTexts
-// finds. An item is then alike when some other item has, in every part, a
+// the distinct texts its form reads as, found through a PieceIndex of the
+// part's texts folded. An item is then alike when some other item has, in every part, a
 // text its form reads as: its parts' readers are few, so their
 // combinations are looked up among the items.
 #include "bench/HeatMapHeadings.h"
@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "bench/DrawnText.h"
+#include "bench/NameParts.h"
 #include "bench/TextKeys.h"
 
 namespace quorl::chart {
@@ -45,15 +46,23 @@ PartReading readingOf(const ItemPart& part) {
     distinct.push_back(it->second);
   }
   for (const uint32_t k : part.of) out.id.push_back(distinct[k]);
-  const FoldedTexts folded(texts);
+  std::vector<std::string> folded;
+  for (const std::string_view t : texts) folded.push_back(textkeys::folded(t));
+  const PieceIndex index(std::vector<std::string_view>(folded.begin(), folded.end()));
   const auto D = static_cast<uint32_t>(texts.size());
   out.readers.resize(D);
   for (uint32_t d = 0; d < D; ++d) {
     const std::string f = textkeys::folded(forms[d]);
-    if (!readsAs(f, folded.texts[d])) continue;
-    out.readers[d].push_back(d);
-    for (const uint32_t k : folded.candidates(f))
-      if (k != d && readsAs(f, folded.texts[k])) out.readers[d].push_back(k);
+    if (!readsAs(f, folded[d])) continue;
+    std::vector<uint32_t>& readers = out.readers[d];
+    readers.push_back(d);
+    // More readers than combinations are looked up make the item alike.
+    index.anyReading(f, [&](uint32_t k) {
+      if (k != d) readers.push_back(k);
+      return readers.size() > kMostCombinations;
+    });
+    std::sort(readers.begin() + 1, readers.end());
+    readers.erase(std::unique(readers.begin() + 1, readers.end()), readers.end());
   }
   return out;
 }
