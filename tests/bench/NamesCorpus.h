@@ -211,6 +211,8 @@ inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddM
     if (oddMachines || names != &shape.machines) addOddNames(odd, *names);
     if (names != &shape.machines) addNamesWithin(within, *names);
   }
+  // A series of its own named as a cut form of another ("Quorl…").
+  if (within() % 3 == 0) shape.targets.push_back(shape.targets[0].substr(0, 5) + "\xE2\x80\xA6");
   return shape;
 }
 
