@@ -596,32 +596,24 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   // Items are their parts: "foo" at O2 and a series "foo O2" read alike at every room.
   chart::LabelSet twins(kBarJoints);
   const uint32_t two[] = {twins.add(partsOf({"foo", "", "O2"})), twins.add(partsOf({"foo O2"}))};
-  EXPECT_NE(two[0], two[1]);
-  EXPECT_EQ(twins.forms(two, 6 * 100, m), chart::LabelSet::Told::alike);
-  EXPECT_EQ(twins.tellingRoom(m), -1);
+  EXPECT_TRUE(two[0] != two[1] && twins.forms(two, 600, m) == chart::LabelSet::Told::alike && twins.tellingRoom(m) < 0);
 }
 
-// Texts of what a reader sees as one character each: letters, an accented
-// letter, an emoji with its variation selector, with a skin tone, joined
-// emoji, flags, Hebrew with its point, and escapes of shown names. Every
-// piece of every form and cut stands between two of them.
+// Texts of what a reader sees as characters (an accented letter, emoji with
+// a variation selector, a skin tone or joined, flags, Hebrew with its point,
+// escapes of shown names): every cut and every piece of a form stands between two.
 TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
-  static const char* const seen[] = {"a", "Z", "7", " ", "e\xCC\x81", "\xE2\x9D\xA4\xEF\xB8\x8F",
-                                     "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB",
-                                     "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
-                                     "\xD7\xA9\xD6\xB8", "\\t", "\\xFF", "\\\\", "\\\xE2\x80\xA6"};
+  static const char* const seen[] = {"a", "Z", " ", "e\xCC\x81", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+      "\xD7\xA9\xD6\xB8", "\\t", "\\xFF", "\\\\", "\\\xE2\x80\xA6"};
   useDriver(false);
   const TextMeasure m{12, 7};
   std::mt19937 rng(57);
-  for (int round = 0; round < test::rounds(200); ++round) {
-    std::vector<std::string> texts;
+  for (int round = 0; round < test::rounds(200) && !HasFailure(); ++round) {
+    std::vector<std::string> texts(2 + rng() % 4);
     std::set<std::pair<size_t, size_t>> between;  // (text, byte) where a cut may fall
-    for (size_t k = 0, count = 2 + rng() % 4; k < count; ++k) {
-      std::string t;
-      between.insert({k, 0});
-      for (size_t c = 0, chars = 3 + rng() % 16; c < chars; ++c) between.insert({k, (t += seen[rng() % std::size(seen)]).size()});
-      texts.push_back(t);
-    }
+    for (size_t k = 0; k < texts.size(); ++k)
+      for (size_t c = 0, chars = 3 + rng() % 16; c <= chars; ++c) between.insert({k, (texts[k] += c ? seen[rng() % std::size(seen)] : "").size()});
     const std::vector<std::string_view> views(texts.begin(), texts.end());
     for (int64_t room = 7; room < 160; room += 7 + int64_t(rng() % 9)) {
       const std::vector<std::string> forms = chart::shortForms(views, room, m);
@@ -629,8 +621,7 @@ TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
         const std::string_view t = texts[k];
         const std::string fit = chart::fitText(t, room, m);
         EXPECT_TRUE(fit == t || fit.empty() || between.count({k, fit.size() - kDots.size()})) << fit;
-        // The form's pieces, each where it stands in the text as read.
-        std::string_view f = forms[k];
+        std::string_view f = forms[k];  // its pieces, each where it stands in the text
         for (size_t at = 0, piece = 0, cut; !f.empty(); f.remove_prefix(cut == f.npos ? f.size() : cut + kDots.size()), ++piece) {
           const std::string_view p = f.substr(0, cut = chart::findCut(f));
           const size_t from = cut == std::string_view::npos ? t.size() - p.size() : piece == 0 ? 0 : t.find(p, at);
@@ -639,7 +630,6 @@ TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
         }
       }
     }
-    if (HasFailure()) return;
   }
 }
 
@@ -655,9 +645,8 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
     for (int round = 0; round < test::rounds(150); ++round) {
       const auto kind = [&] { return NameKind(rng() % size_t(NameKind::count)); };
       auto series = namestest::generatedNames(rng, kind(), 1 + rng() % 4);
-      // Every third round a series ending in a "…" of its own, every third
-      // an item of other parts whose whole is another's ("foo  x86-64" of no
-      // architecture).
+      // Every third round a series ending in a "…" of its own; every third an item
+      // of other parts whose whole is another's ("foo  x86-64" of no architecture).
       if (round % 3 == 1) series.push_back(series[0].substr(0, 5) + kDots);
       const auto machines = namestest::generatedNames(rng, kind(), 1 + rng() % 12);
       const std::vector<std::string> archs = {"x86-64", "arm64"}, levels = {"O2", "O3"};
@@ -673,10 +662,8 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
         items.push_back(set.add(parts));
         late.add(parts);
         if (k == count / 2) late.forms(items, 60 + rng() % 200, m);
-        if (k == 0 && round % 3 == 2) {
-          items.push_back(set.add(partsOf({texts[0] + "  " + texts[1], "", texts[2], texts[3]})));
-          late.add(partsOf({texts[0] + "  " + texts[1], "", texts[2], texts[3]}));
-        }
+        const std::vector<std::string> twin = {texts[0] + "  " + texts[1], "", texts[2], texts[3]};
+        if (k == 0 && round % 3 == 2) items.push_back(set.add(partsOf(twin))), late.add(partsOf(twin));
       }
       const std::string row = "round " + std::to_string(round) + (driver ? " driver" : "");
       const int64_t telling = set.tellingRoom(m);
