@@ -387,7 +387,9 @@ constexpr const char* kNarrowNote = "rows read alike; widen the window";
 
 // The title of the group that starts at row i: its benchmark, told apart
 // from every other group's by the one rule of names, in the room.
-std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room, const chart::TextMeasure& measure) {
+// `told`: whether the title is told from the others there.
+std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room, const chart::TextMeasure& measure,
+                       bool* told = nullptr) {
   chart::BarLabels& labels = view.barLabels();
   if (labels.titleOf.empty()) {
     for (int32_t g = 0; g < n; g = view.groupEnd(g)) {
@@ -401,11 +403,14 @@ std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room
   if (it == labels.titleOf.end()) return {};
   const uint32_t item[1] = {it->second};
   labels.titles.forms(item, room, measure);
+  if (told) *told = labels.titles.told(item[0]);
   return labels.titles.form(item[0]).value_or(std::string());
 }
 
 // Titles and rows of the groups in the band. A title is cut to the panel,
-// less the note of a group whose rows read alike.
+// less the note of a group whose rows read alike; the note is cut to half
+// the panel where the title needs the room to be told from the others (a
+// name's escapes are wide).
 void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
   const chart::TextMeasure titleMeasure{BM::kBenchSize, BM::kBenchCharW};
   const chart::TextMeasure noteMeasure{BM::kNoteSize, BM::kTextCharW};
@@ -415,7 +420,10 @@ void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
       int64_t titleRight = BM::textRight(p.W);
       if (labels.told() != chart::LabelSet::Told::apart) {
         const char* said = labels.told() == chart::LabelSet::Told::alike ? kAlikeNote : kNarrowNote;
-        const std::string note = chart::fitText(said, titleRight - BM::kBenchX, noteMeasure);
+        std::string note = chart::fitText(said, titleRight - BM::kBenchX, noteMeasure);
+        bool told = true;
+        groupTitle(view, n, i, titleRight - noteMeasure.widthOf(note) - BM::kTextGap - BM::kBenchX, titleMeasure, &told);
+        if (!told) note = chart::fitText(said, (titleRight - BM::kBenchX) / 2, noteMeasure);
         const int64_t x = titleRight - noteMeasure.widthOf(note);
         p.canvas.text(note.c_str(), x, y + BM::kNoteDY, 150, 70, 20, BM::kNoteSize);
         titleRight = x - BM::kTextGap;
