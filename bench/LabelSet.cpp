@@ -313,8 +313,10 @@ struct LabelSet::Data {
         if (std::optional<std::string> f = cutFrom(c, true)) return {std::move(*f), true};
       }
     }
+    // The whole text's own form tells an item of one kept part; one of
+    // more it may cut anywhere, the series and level before the machine.
     NameParts::Form f = wholeNames->formOf(item, R, m);
-    const bool told = f.told && m.widthOf(f.text) <= R;
+    const bool told = f.told && m.widthOf(f.text) <= R && kept.size() <= 1;
     return {std::move(f.text), told};
   }
 };

@@ -65,20 +65,20 @@ class PieceIndex {
 // Where each of a list of texts parts from the others, and the short forms
 // that keep them told apart in a room. A text that fits its room stands
 // whole, whatever other texts begin or end with it; a longer one loses
-// parts to ellipses ("\u2026") and keeps what tells it from the others: its beginning up to where it parts from every
-// other text, or its end from where it does; where it parts from its
-// nearest only in its middle, a short beginning and, between two ellipses,
-// the words from the one where the two part. Each text takes the first of
-// these that fits the room and reads as no other text of the list, so two
-// different texts never get the same form wherever the room has one that
-// tells them apart; no form is wider than its room nor cut inside a
-// character, and a text is never shown whole where it does not fit.
+// parts to ellipses ("\u2026") and keeps what tells it from the others:
+// its beginning up to where it parts from every other text, or its end
+// from where it does; where it parts from its nearest only in its middle,
+// a short beginning and, between two ellipses, the words from the one
+// where the two part. Each text takes the first of these that fits the
+// room and reads as no other text of the list, so two different texts
+// never get the same form wherever the room has one that tells them apart;
+// no form is wider than its room nor cut inside a character, and a text is
+// never shown whole where it does not fit.
 //
-// The partings are read off the texts' neighbours in two sorted orders
-// once; whether a form reads as another text is looked up in those orders
-// (and, for the pieces between ellipses, in an index of the texts' 4-byte
-// pieces made on first need). The texts' bytes are read in place and must
-// outlive the object.
+// The partings are read off the texts' neighbours in the two sorted orders
+// of a PieceIndex once; whether a form reads as another text is looked up
+// in that index. The texts' bytes are read in place and must outlive the
+// object.
 class NameParts {
  public:
   // `distinct`: the caller knows no two texts are the same.
