@@ -418,8 +418,10 @@ void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
     const chart::BarLabels::Group& labels = view.barLabels().group(i, e, i + skip, i + last, p.labelRoom, kLabelMeasure);
     if (p.shown.meetsY(y + BM::kBenchDY - kSlack, y + BM::kBenchDY + kSlack)) {
       int64_t titleRight = BM::textRight(p.W);
-      if (labels.told() != chart::LabelSet::Told::apart) {
-        const char* said = labels.told() == chart::LabelSet::Told::alike ? kAlikeNote : kNarrowNote;
+      // The note speaks for every row of the group, those out of sight too.
+      const chart::LabelSet::Told rows = view.barLabels().group(i, e, i, e, p.labelRoom, kLabelMeasure).told();
+      if (rows != chart::LabelSet::Told::apart) {
+        const char* said = rows == chart::LabelSet::Told::alike ? kAlikeNote : kNarrowNote;
         std::string note = chart::fitText(said, titleRight - BM::kBenchX, noteMeasure);
         bool told = true;
         groupTitle(view, n, i, titleRight - noteMeasure.widthOf(note) - BM::kTextGap - BM::kBenchX, titleMeasure, &told);
