@@ -314,7 +314,7 @@ uint32_t gramAt(std::string_view t, size_t at) {
 template <typename Tells>
 std::optional<std::string> anyTelling(std::string_view t, int64_t room, const TextMeasure& measure,
                                       const std::vector<std::string_view>& near, const Tells& tells) {
-  constexpr size_t kMostTried = 4096, kMostMeasured = 4 * kMostTried;
+  constexpr size_t kMostTried = 4096, kMostMeasured = 2 * kMostTried;
   const std::vector<uint32_t> starts = charStarts(t);
   const auto n = static_cast<uint32_t>(starts.size() - 1);
   if (n < 2) return std::nullopt;
