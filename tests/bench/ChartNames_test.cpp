@@ -619,8 +619,9 @@ TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
       const std::vector<std::string> forms = chart::shortForms(views, room, m);
       for (size_t k = 0; k < texts.size(); ++k) {
         const std::string_view t = texts[k];
-        const std::string fit = chart::fitText(t, room, m);
-        EXPECT_TRUE(fit == t || fit.empty() || between.count({k, fit.size() - kDots.size()})) << fit;
+        for (int64_t r = room - 7; r < room; ++r)  // every room, the forms' rooms sparsely
+          if (const std::string fit = chart::fitText(t, r, m); fit != t && !fit.empty())
+            EXPECT_TRUE(between.count({k, fit.size() - kDots.size()})) << fit;
         std::string_view f = forms[k];  // its pieces, each where it stands in the text
         for (size_t at = 0, piece = 0, cut; !f.empty(); f.remove_prefix(cut == f.npos ? f.size() : cut + kDots.size()), ++piece) {
           const std::string_view p = f.substr(0, cut = chart::findCut(f));
