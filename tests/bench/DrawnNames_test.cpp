@@ -297,6 +297,27 @@ TEST_F(DrawnNames, GeneratedCorporaBarLabelsReadApart) {
       expectBarsToldApart(*view, W, where);
       expectSummaryToldApart(*view, W, where);
     }
+    // Each mode makes its names once: a metric or baseline change and a
+    // redraw make none again, and draw what a view made for them draws.
+    const Ref<Array>& columns = view->heatMap->colSeries;
+    const Ref<String> base = columns->count() ? cast<String>(columns->get(0)) : nullptr;
+    for (const int32_t mode : {0, 1, 2}) {
+      const auto at = [&](ChartView& v, int32_t metric, bool baseline) {
+        v.mode = mode;
+        v.metric = metric;
+        v.baseline = baseline ? base : nullptr;
+        v.rebuild();
+        return drawing(v);
+      };
+      auto fresh = chart(view->dataSet, 2400, 600);
+      const auto expected = at(*fresh, 1, true);
+      EXPECT_GT(fresh->namesMade(), 0u) << "mode " << mode;
+      at(*view, 0, false);
+      const uint64_t made = view->namesMade();
+      EXPECT_EQ(at(*view, 1, true), expected) << "round " << round << ", mode " << mode;
+      EXPECT_EQ(drawing(*view), expected);
+      EXPECT_EQ(view->namesMade(), made) << "round " << round << ", mode " << mode;
+    }
     if (HasFailure()) return;
   }
 }
