@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "bench/ChartMetrics.h"
+#include "bench/NameParts.h"
 
 namespace quorl::chart {
 

@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "bench/ChartNames.h"
+#include "bench/LabelSet.h"
 #include "foundation/String.h"
 
 namespace quorl::chart {

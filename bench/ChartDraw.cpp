@@ -5,7 +5,7 @@
 // rounded panel per benchmark, kRowPitch a
 // row; grid lines and tick labels on one scale for all benchmarks; a
 // caption under the last panel. Every text is held to its room (measured,
-// ChartNames.h), and error bars to the plot.
+// DrawnText.h), and error bars to the plot.
 //
 //   1. Sizes
 //   2. The bar charts: scale, panels, axis, row labels, rows, caption
@@ -19,10 +19,10 @@
 #include "bench/BarLabels.h"
 #include "bench/ChartCanvas.h"
 #include "bench/ChartMetrics.h"
-#include "bench/ChartNames.h"
 #include "bench/ChartView.h"
 #include "bench/HeatMap.h"
 #include "bench/HeatMapDraw.h"
+#include "bench/LabelSet.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"

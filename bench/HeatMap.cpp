@@ -20,11 +20,11 @@
 
 #include "bench/BHelp.h"
 #include "bench/ChartMetrics.h"
-#include "bench/ChartNames.h"
 #include "bench/FlatIndex.h"
 #include "bench/HeatMapDraw.h"
 #include "bench/HeatMapHeadings.h"
 #include "bench/ResultModel.h"
+#include "bench/ShortForms.h"
 #include "bench/ShownNames.h"
 #include "bench/TextKeys.h"
 #include "foundation/Array.h"

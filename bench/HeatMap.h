@@ -84,7 +84,7 @@ class HeatMap final : public Object {
   int64_t namesWidth() const;
   // What the names column and the title rows show at the map's width (or
   // at another): every name and column heading in its short form
-  // (ChartNames.h) at the names column's and the columns' widths, the
+  // (NameParts.h) at the names column's and the columns' widths, the
   // headings' lines, and how many of them read alike. Made once for a
   // build and a width and kept, unchanged, until the next build or another
   // width: a draw at a scroll position only reads it.

@@ -12,7 +12,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "bench/ChartNames.h"
+#include "bench/DrawnText.h"
 #include "bench/TextKeys.h"
 
 namespace quorl::chart {

@@ -1,5 +1,5 @@
 // What the heat map's title rows and names column show: every column's
-// heading and every line's name in its short form (ChartNames.h), and
+// heading and every line's name in its short form (NameParts.h), and
 // which of them a reader could take for another's.
 #pragma once
 

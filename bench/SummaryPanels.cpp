@@ -22,6 +22,7 @@
 #include "bench/ChartMetrics.h"
 #include "bench/ChartNames.h"
 #include "bench/ChartView.h"
+#include "bench/LabelSet.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"

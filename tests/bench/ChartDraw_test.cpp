@@ -329,7 +329,7 @@ TEST_F(ChartDraw, EveryBarChartTextIsHeldToItsRoom) {
         const bool label = t->colour == "80 80 88 255";
         EXPECT_LE(end, label ? 184 : t->colour == "24 24 28 255" || t->colour == "40 40 44 255" ? W - 10 : W)
             << line;
-        // A title is a name: cut, it reads as its benchmark (ChartNames.h).
+        // A title is a name: cut, it reads as its benchmark (DrawnText.h).
         const bool title = t->colour == "24 24 28 255" && t->size == chart::BarMetrics::kBenchSize;
         if (title) EXPECT_TRUE(chart::readsAs(t->text, cases[i].first[0].bench)) << line;
         if (const size_t cut = t->text.find(kEllipsis); cut != std::string::npos && !label && !title) {

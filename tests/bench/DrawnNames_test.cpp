@@ -17,6 +17,8 @@
 #include "RecordingGraphics.h"
 #include "Rounds.h"
 #include "bench/ChartMetrics.h"
+#include "bench/LabelSet.h"
+#include "bench/NameParts.h"
 #include "ux/core/UXApplication.h"
 
 using namespace quorl;

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ShownText.h"
-#include "bench/ChartNames.h"
+#include "bench/DrawnText.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"

@@ -1,0 +1,84 @@
+// Names as drawn: a String's drawn text, the width of a text at a text
+// size, a text fitted to a room, and the one rule of which names a drawn
+// text stands for.
+//
+//   drawnText, charCount   a String's text up to its first NUL; characters
+//   TextMeasure, fitText   a drawn text's width; its beginning to a room
+//   readsAs                the reading rule: which names a drawn form stands for
+//   FoldedTexts            texts as read with letter case ignored, sorted
+//   charStarts, endsBefore, sortedOrder   the character and order helpers
+//                          the short forms share
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/TextKeys.h"
+#include "foundation/String.h"
+
+namespace quorl::chart {
+
+// A String's text as drawn (up to its first NUL), and the characters of a
+// UTF-8 text.
+inline std::string_view drawnText(const String& s) {
+  return {s.cString(), textkeys::visibleLength(s.cString(), s.byteLength())};
+}
+uint32_t charCount(std::string_view text);
+
+// A drawn text's width in pixels at one text size: the driver's measure,
+// or without a driver `perChar` pixels a character. With `after`, a text
+// is measured standing after it, the two as one.
+struct TextMeasure {
+  int32_t size;
+  int64_t perChar;
+  std::string_view after{};
+  int64_t widthOf(std::string_view text) const;
+  bool operator==(const TextMeasure&) const = default;
+};
+
+// The mark of a cut in a drawn name: "…" (U+2026).
+inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
+// The text whole when it is at most `room` pixels wide, else its longest
+// beginning that fits with the ellipsis after it, cut only between
+// characters; "" when not even the ellipsis fits.
+std::string fitText(std::string_view text, int64_t room, const TextMeasure& measure);
+
+// The one reading rule of every drawn name. A reader takes a drawn form for
+// a name when the form is the whole name; or, where the form has ellipses,
+// when its first piece begins the name, its last piece ends it, and the
+// pieces between occur in order between them; or, with no ellipsis and
+// shorter than the name, when it begins the name. A list of drawn names
+// reads when each form stands for its own name alone among the names of
+// the list, wherever the room holds such a form. The forms made here are
+// held to it (NameParts::forms).
+bool readsAs(std::string_view form, std::string_view name);
+
+// Texts as read with letter case ignored: folded (A-Z as a-z) and sorted by
+// their bytes from the front and from the end. The texts a form could read
+// as begin with its first piece and end with its last, a run of each order:
+// `candidates` gives the shorter run.
+struct FoldedTexts {
+  std::vector<std::string> texts;     // folded, in the order given
+  std::vector<uint32_t> front, back;  // the texts by their bytes from the front, from the end
+  // Texts equal once folded stand in the front order as `ties` order them
+  // (by their place when none are given).
+  explicit FoldedTexts(std::span<const std::string_view> given, std::span<const std::string_view> ties = {});
+  // f: a form already folded.
+  std::span<const uint32_t> candidates(std::string_view f) const;
+};
+
+// Whether byte c continues a UTF-8 character.
+inline bool continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+// Where each character of t starts, and one past the end.
+std::vector<uint32_t> charStarts(std::string_view t);
+// Bytes compared unsigned from the end, as the sorted orders compare them.
+bool endsBefore(std::string_view a, std::string_view b);
+// The places of texts in order of their bytes from the front (or,
+// backwards, from the end).
+std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& texts, bool backwards);
+
+}  // namespace quorl::chart
