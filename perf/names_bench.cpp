@@ -13,15 +13,15 @@
 //     and a long ending and part in a middle word, two series each;
 //     1,000,000 + m: m machines whose names part only in their middle, two
 //     benchmarks each, a heat-map column a machine
-//   Names/barsFirstDraw/<runs> the bar charts' first draw after a rebuild,
-//                              the whole frame in sight, of runs whose
+//   Names/barsFirstDraw/<runs> the bar charts' first draw in a fresh chart
+//                              view, the whole frame in sight, of runs whose
 //                              benchmarks, series and machines share long
 //                              beginnings, against the same corpus whose
 //                              names share nothing (the peer): ratio
-//   Names/heatMapFirstDraw     the heat map's first draw after a rebuild at
-//                              the 100,000-run corpus (CorpusShape's current
-//                              shape): compared with another build's by
-//                              perf/names_baseline.sh
+//   Names/heatMapFirstDraw     the heat map's first draw in a fresh chart view
+//                              at the 100,000-run corpus (CorpusShape's
+//                              current shape), the rebuild untimed: compared
+//                              with another build's by perf/names_baseline.sh
 //
 // Targets: each step of 4x in the names at most 6x in time (a step of
 // every name judged against every other is 16x); the bar charts within 2x
@@ -236,19 +236,25 @@ Ref<DataSet> barsCorpus(int64_t runs, bool sharing) {
 }
 
 void BM_NamesBarsFirstDraw(benchmark::State& state) {
-  NamesChart sharing(barsCorpus(state.range(0), true), 0), peer(barsCorpus(state.range(0), false), 0);
-  sharing.view->shownH = peer.view->shownH = -1;
+  const Ref<DataSet> sharingData = barsCorpus(state.range(0), true), peerData = barsCorpus(state.range(0), false);
   perf::PairTimer timer;
   perf::DiscardingGraphics g;
+  uint32_t rows = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    sharing.view->rebuild();
-    peer.view->rebuild();
+    {
+      // Fresh views: their labels are made in the draw.
+      NamesChart sharing(sharingData, 0), peer(peerData, 0);
+      sharing.view->shownH = peer.view->shownH = -1;
+      rows = sharing.view->rows->count();
+      state.ResumeTiming();
+      timer.run([&] { sharing.view->drawRect(g, UXRect(0, 0, 1280, 32767)); },
+                [&] { peer.view->drawRect(g, UXRect(0, 0, 1280, 32767)); });
+      state.PauseTiming();
+    }
     state.ResumeTiming();
-    timer.run([&] { sharing.view->drawRect(g, UXRect(0, 0, 1280, 32767)); },
-              [&] { peer.view->drawRect(g, UXRect(0, 0, 1280, 32767)); });
   }
-  state.counters["rows"] = sharing.view->rows->count();
+  state.counters["rows"] = rows;
   state.counters["ratio"] = timer.firstSeconds / timer.secondSeconds;
   state.counters["cpu_ratio"] = timer.firstCpuSeconds / timer.secondCpuSeconds;
 }
@@ -258,14 +264,18 @@ void BM_NamesHeatMapFirstDraw(benchmark::State& state) {
   auto data = make<DataSet>();
   data->replace(Contribution::loadText(String::withBytes(text.data(), static_cast<uint32_t>(text.size())),
                                        String::withCString("corpus")));
-  NamesChart chart(data, 2);
-  chart.view->shownH = -1;
   perf::DiscardingGraphics g;
   for (auto _ : state) {
     state.PauseTiming();
-    chart.view->rebuild();
+    {
+      // A fresh view: its names are made in the draw.
+      NamesChart chart(data, 2);
+      chart.view->shownH = -1;
+      state.ResumeTiming();
+      chart.view->drawRect(g, UXRect(0, 0, 1280, 32767));
+      state.PauseTiming();
+    }
     state.ResumeTiming();
-    chart.view->drawRect(g, UXRect(0, 0, 1280, 32767));
   }
 }
 
