@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,36 @@ TEST_F(MainWindowTest, AFileNamedInAnyScriptOnTheCommandLineOpensAndNamesItselfI
   EXPECT_STREQ(controller->lastStatus->cString(), opened);
   EXPECT_STREQ(uxTextOfSpec(controller->window->tree->driverTree->at(int16_t(controller->statusLabel->node))->spec),
                opened);
+}
+
+// Not run by the suite: perf/win32_names.sh runs it to print how long the
+// window holds on View > Heat map, a metric change and resize steps with
+// the corpus it names in QUORL_NAMES_CORPUS. It times; it decides nothing.
+TEST_F(MainWindowTest, DISABLED_NamesHoldTheWindow) {
+  const char* corpus = std::getenv("QUORL_NAMES_CORPUS");
+  ASSERT_NE(corpus, nullptr);
+  controller->loadFile(String::withCString(corpus));
+  for (int i = 0; i < 10; ++i) drainQueue();
+  const auto held = [](const char* what, const std::function<void()>& step) {
+    const ULONGLONG start = GetTickCount64();
+    step();
+    drainQueue();  // the paint that follows
+    std::printf("%s: %.2f s\n", what, double(GetTickCount64() - start) / 1000);
+    std::fflush(stdout);
+  };
+  held("View > Heat map", [&] { controller->applyPick(kPickView, String::withCString("Heat map")); });
+  held("metric change", [&] {
+    controller->metricPopUp->selectItem(1);
+    controller->onMetric(controller->metricPopUp);
+  });
+  RECT frame{};
+  GetWindowRect(top(), &frame);
+  for (const int step : {-40, -80, 60}) {
+    held(step < 0 ? "resize step narrower" : "resize step wider", [&] {
+      SetWindowPos(top(), nullptr, 0, 0, frame.right - frame.left + step, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    });
+  }
 }
 
 }  // namespace
