@@ -380,8 +380,10 @@ int64_t labelRoomInSight(const BarPass& p, const ChartView& view, int32_t n) {
 }
 
 // What a group says on its title line when even the widest label column
-// cannot tell its rows apart.
-constexpr const char* kAlikeNote = "rows read alike; widen the window";
+// cannot tell its rows apart: with the advice only where a wider window,
+// with its wider column, would tell them.
+constexpr const char* kAlikeNote = "rows read alike";
+constexpr const char* kNarrowNote = "rows read alike; widen the window";
 
 // The title of the group that starts at row i: its benchmark, told apart
 // from every other group's by the one rule of names, in the room.
@@ -417,7 +419,8 @@ void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
     if (p.shown.meetsY(y + BM::kBenchDY - kSlack, y + BM::kBenchDY + kSlack)) {
       int64_t titleRight = BM::textRight(p.W);
       if (labels.told() != chart::LabelSet::Told::apart) {
-        const std::string note = chart::fitText(kAlikeNote, titleRight - BM::kBenchX, noteMeasure);
+        const char* said = labels.told() == chart::LabelSet::Told::alike ? kAlikeNote : kNarrowNote;
+        const std::string note = chart::fitText(said, titleRight - BM::kBenchX, noteMeasure);
         const int64_t x = titleRight - noteMeasure.widthOf(note);
         p.canvas.text(note.c_str(), x, y + BM::kNoteDY, 150, 70, 20, BM::kNoteSize);
         titleRight = x - BM::kTextGap;

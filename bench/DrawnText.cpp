@@ -73,9 +73,8 @@ std::string fitText(std::string_view text, int64_t room, const TextMeasure& meas
 }
 
 bool readsAs(std::string_view form, std::string_view name) {
-  if (form == name) return true;
   const size_t first = form.find(kEllipsis);
-  if (first == std::string_view::npos) return form.size() < name.size() && name.starts_with(form);
+  if (first == std::string_view::npos) return form == name;
   const size_t last = form.rfind(kEllipsis);
   const std::string_view head = form.substr(0, first), tail = form.substr(last + kEllipsis.size());
   if (head.size() + tail.size() > name.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;
@@ -103,22 +102,6 @@ FoldedTexts::FoldedTexts(std::span<const std::string_view> given, std::span<cons
     return ties.empty() ? a < b : ties[a] < ties[b];
   });
   back = sortedOrder(std::vector<std::string_view>(texts.begin(), texts.end()), true);
-}
-
-std::span<const uint32_t> FoldedTexts::candidates(std::string_view f) const {
-  const size_t first = f.find(kEllipsis);
-  const std::string_view head = f.substr(0, first),
-                         tail = first == std::string_view::npos ? std::string_view()
-                                                                : f.substr(f.rfind(kEllipsis) + kEllipsis.size());
-  const auto frontFrom = std::partition_point(front.begin(), front.end(),
-                                              [&](uint32_t k) { return std::string_view(texts[k]) < head; });
-  const auto frontTo =
-      std::partition_point(frontFrom, front.end(), [&](uint32_t k) { return texts[k].starts_with(head); });
-  const auto backFrom =
-      std::partition_point(back.begin(), back.end(), [&](uint32_t k) { return endsBefore(texts[k], tail); });
-  const auto backTo = std::partition_point(backFrom, back.end(), [&](uint32_t k) { return texts[k].ends_with(tail); });
-  if (frontTo - frontFrom <= backTo - backFrom) return {frontFrom, frontTo};
-  return {backFrom, backTo};
 }
 
 }  // namespace quorl::chart

@@ -47,28 +47,24 @@ inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 // characters; "" when not even the ellipsis fits.
 std::string fitText(std::string_view text, int64_t room, const TextMeasure& measure);
 
-// The one reading rule of every drawn name. A reader takes a drawn form for
-// a name when the form is the whole name; or, where the form has ellipses,
-// when its first piece begins the name, its last piece ends it, and the
-// pieces between occur in order between them; or, with no ellipsis and
-// shorter than the name, when it begins the name. A list of drawn names
+// The one reading rule of every drawn name. Every cut carries its mark, so
+// a drawn text without an ellipsis is whole: it stands for the name equal
+// to it alone. A form with ellipses stands for the names its first piece
+// begins, its last piece ends, and its pieces between occur in, in order
+// between them (an ellipsis may stand for nothing). A list of drawn names
 // reads when each form stands for its own name alone among the names of
-// the list, wherever the room holds such a form. The forms made here are
-// held to it (NameParts::forms).
+// the list, wherever the room holds such a form. Letter case ignored, the
+// rule is read on folded texts (textkeys::folded) of both sides.
 bool readsAs(std::string_view form, std::string_view name);
 
 // Texts as read with letter case ignored: folded (A-Z as a-z) and sorted by
-// their bytes from the front and from the end. The texts a form could read
-// as begin with its first piece and end with its last, a run of each order:
-// `candidates` gives the shorter run.
+// their bytes from the front and from the end.
 struct FoldedTexts {
   std::vector<std::string> texts;     // folded, in the order given
   std::vector<uint32_t> front, back;  // the texts by their bytes from the front, from the end
   // Texts equal once folded stand in the front order as `ties` order them
   // (by their place when none are given).
   explicit FoldedTexts(std::span<const std::string_view> given, std::span<const std::string_view> ties = {});
-  // f: a form already folded.
-  std::span<const uint32_t> candidates(std::string_view f) const;
 };
 
 // Whether byte c continues a UTF-8 character.

@@ -290,7 +290,7 @@ Pairs bytePairs(std::string_view t) {
 // ends with its last: a run of each sorted order, the shorter read through.
 // Where both runs are longer than this and the form has pieces between its
 // ellipses, the texts holding the rarest 4-byte piece of those are read
-// instead (Index::grams).
+// instead (PieceIndex::Pieces).
 constexpr size_t kReadThrough = 512;
 constexpr size_t kGram = 4, kGramStep = 4;
 
@@ -352,37 +352,32 @@ std::optional<std::string> anyTelling(std::string_view t, int64_t room, const Te
 }  // namespace
 
 
-// The distinct texts in their two sorted orders, each text's place in
-// them, its pairs of ASCII bytes, and an index of its 4-byte pieces made
-// on first need.
-struct NameParts::Index {
-  std::vector<uint32_t> frontOrder, frontRank;  // frontRank by distinct text
-  // The order from the end, made on first need: many lists are asked only
-  // what begins with a piece.
-  mutable std::vector<uint32_t> backOrder, backRank;
-  mutable bool backMade = false;
-  // By distinct text (bytePairs), each made on first need.
-  mutable std::vector<Pairs> pairs;
-  mutable std::vector<uint8_t> paired;
-  const Pairs& pairsOf(const std::vector<std::string_view>& texts, uint32_t e) const {
+// ---------------------------------------------------------------------------
+// The piece index
+
+// By text (bytePairs), each made on first need; and the texts holding each
+// 4-byte piece at a place that is a multiple of kGramStep, by a hash of the
+// piece into buckets: bucket k's texts are holders[start[k] .. start[k + 1]),
+// in order, a text once for each place it holds a piece of the bucket.
+// Pieces that share a bucket share its texts: whoever reads them reads each
+// text through. A piece of kGram + kGramStep - 1 bytes or more found in a
+// text holds, at one of its first kGramStep places, a 4-byte piece the text
+// has at such a place.
+struct PieceIndex::Pieces {
+  std::vector<Pairs> pairs;
+  std::vector<uint8_t> paired;
+  std::vector<uint32_t> start, holders;
+  uint32_t shift = 32;
+  bool gramsMade = false;
+
+  const Pairs& pairsOf(const std::vector<std::string_view>& texts, uint32_t e) {
     if (!paired[e]) pairs[e] = bytePairs(texts[e]), paired[e] = 1;
     return pairs[e];
   }
-  // The texts holding each 4-byte piece at a place that is a multiple of
-  // kGramStep, by a hash of the piece into buckets: bucket k's texts are
-  // texts[start[k] .. start[k + 1]), in order, a text once for each place
-  // it holds a piece of the bucket. Pieces that share a bucket share its
-  // texts: whoever reads them reads each text through. A piece of
-  // kGram + kGramStep - 1 bytes or more found in a text holds, at one of
-  // its first kGramStep places, a 4-byte piece the text has at such a
-  // place.
-  mutable std::vector<uint32_t> start, holders;
-  mutable uint32_t shift = 32;
-  mutable bool gramsMade = false;
 
   uint32_t bucketOf(uint32_t gram) const { return shift >= 32 ? 0 : (gram * 2654435761u) >> shift; }
 
-  void makeGrams(const std::vector<std::string_view>& texts) const {
+  void makeGrams(const std::vector<std::string_view>& texts) {
     gramsMade = true;
     size_t total = 0;
     for (std::string_view t : texts) total += t.size() >= kGram ? (t.size() - kGram) / kGramStep + 1 : 0;
@@ -412,76 +407,68 @@ struct NameParts::Index {
   }
 };
 
-NameParts::NameParts(const std::vector<std::string_view>& texts, bool distinct)
-    : id_(texts.size()), index_(std::make_unique<Index>()) {
-  if (distinct) {
-    distinct_ = texts;
-    for (uint32_t i = 0; i < texts.size(); ++i) id_[i] = i;
-    firstOf_ = id_;
-  } else {
-    std::unordered_map<std::string_view, uint32_t> idOf;
-    for (size_t i = 0; i < texts.size(); ++i) {
-      const auto [it, added] = idOf.try_emplace(texts[i], static_cast<uint32_t>(distinct_.size()));
-      if (added) distinct_.push_back(texts[i]), firstOf_.push_back(static_cast<uint32_t>(i));
-      id_[i] = it->second;
-    }
-  }
-  Index& x = *index_;
-  x.frontOrder = sortedOrder(distinct_, false);
-  x.frontRank.resize(distinct_.size());
-  for (uint32_t k = 0; k < x.frontOrder.size(); ++k) x.frontRank[x.frontOrder[k]] = k;
-  x.pairs.resize(distinct_.size());
-  x.paired.assign(distinct_.size(), 0);
-  front_ = mostShared(distinct_, x.frontOrder, false);
+PieceIndex::PieceIndex(std::vector<std::string_view> texts)
+    : texts_(std::move(texts)), frontOrder_(sortedOrder(texts_, false)), frontRank_(texts_.size()),
+      pieces_(std::make_unique<Pieces>()) {
+  for (uint32_t k = 0; k < frontOrder_.size(); ++k) frontRank_[frontOrder_[k]] = k;
+  pieces_->pairs.resize(texts_.size());
+  pieces_->paired.assign(texts_.size(), 0);
 }
 
-const NameParts::Index& NameParts::backed() const {
-  Index& x = *index_;
-  if (!x.backMade) {
-    x.backMade = true;
-    x.backOrder = sortedOrder(distinct_, true);
-    x.backRank.resize(distinct_.size());
-    for (uint32_t k = 0; k < x.backOrder.size(); ++k) x.backRank[x.backOrder[k]] = k;
-    back_ = mostShared(distinct_, x.backOrder, true);
+PieceIndex::~PieceIndex() = default;
+
+const std::vector<uint32_t>& PieceIndex::backOrder() const {
+  if (!backMade_) {
+    backMade_ = true;
+    backOrder_ = sortedOrder(texts_, true);
+    backRank_.resize(texts_.size());
+    for (uint32_t k = 0; k < backOrder_.size(); ++k) backRank_[backOrder_[k]] = k;
   }
-  return x;
+  return backOrder_;
 }
 
-NameParts::~NameParts() = default;
+std::pair<uint32_t, uint32_t> PieceIndex::frontRun(std::string_view head) const {
+  const auto from =
+      std::partition_point(frontOrder_.begin(), frontOrder_.end(), [&](uint32_t k) { return texts_[k] < head; });
+  const auto to =
+      std::partition_point(from, frontOrder_.end(), [&](uint32_t k) { return texts_[k].starts_with(head); });
+  return {static_cast<uint32_t>(from - frontOrder_.begin()), static_cast<uint32_t>(to - frontOrder_.begin())};
+}
 
-// The texts that could read from f are those that begin with its first
-// piece and end with its last: a run of each sorted order. Every text of
-// the shorter run is read, or of the texts holding the rarest 4-byte piece
-// between the ellipses where that is shorter still.
-bool NameParts::misreads(std::string_view f, uint32_t d) const {
-  const Index& x = *index_;
+std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
+  const std::vector<uint32_t>& order = backOrder();
+  const auto from =
+      std::partition_point(order.begin(), order.end(), [&](uint32_t k) { return endsBefore(texts_[k], tail); });
+  const auto to = std::partition_point(from, order.end(), [&](uint32_t k) { return texts_[k].ends_with(tail); });
+  return {static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(to - order.begin())};
+}
+
+// Of the candidates, those of the shorter run are read, or those holding
+// the rarest 4-byte piece between the ellipses where that is fewer still;
+// each is first held to both runs and to the pairs of bytes of f's pieces
+// between, which most texts sharing f's ends lack.
+bool PieceIndex::anyReading(std::string_view f, const Found& found) const {
   const size_t first = f.find(kEllipsis);
-  const auto inRun = [](uint32_t rank, std::pair<uint32_t, uint32_t> run) { return rank >= run.first && rank < run.second; };
   if (first == std::string_view::npos) {
-    // Without an ellipsis f reads as every text it begins.
-    const auto run = frontRun(f);
-    const uint32_t self = d < distinct_.size() && inRun(x.frontRank[d], run) ? 1 : 0;
-    return run.second - run.first > self;
+    // Whole, f reads as the texts equal to it alone: the first of the run
+    // that begins with it.
+    const auto [from, to] = frontRun(f);
+    for (uint32_t r = from; r < to && texts_[frontOrder_[r]].size() == f.size(); ++r)
+      if (found(frontOrder_[r])) return true;
+    return false;
   }
-  backed();
   const size_t last = f.rfind(kEllipsis);
   const std::string_view head = f.substr(0, first), tail = f.substr(last + kEllipsis.size());
-  const auto front = frontRun(head);
-  const auto backFrom = std::partition_point(x.backOrder.begin(), x.backOrder.end(),
-                                             [&](uint32_t k) { return endsBefore(distinct_[k], tail); });
-  const auto backTo =
-      std::partition_point(backFrom, x.backOrder.end(), [&](uint32_t k) { return distinct_[k].ends_with(tail); });
-  const std::pair<uint32_t, uint32_t> back{static_cast<uint32_t>(backFrom - x.backOrder.begin()),
-                                           static_cast<uint32_t>(backTo - x.backOrder.begin())};
-  // A text that reads from f holds every pair of bytes of f's pieces
-  // between: most texts sharing f's ends lack one.
+  const auto front = frontRun(head), back = backRun(tail);
+  const auto inRun = [](uint32_t rank, std::pair<uint32_t, uint32_t> run) { return rank >= run.first && rank < run.second; };
   const Pairs pairs = first == last ? Pairs{} : bytePairs(f.substr(first, last - first));
+  Pieces& x = *pieces_;
   const auto reads = [&](uint32_t e) {
-    return e != d && inRun(x.frontRank[e], front) && inRun(x.backRank[e], back) && pairs.within(x.pairsOf(distinct_, e)) &&
-           readsAs(f, distinct_[e]);
+    return inRun(frontRank_[e], front) && inRun(backRank_[e], back) && pairs.within(x.pairsOf(texts_, e)) &&
+           readsAs(f, texts_[e]) && found(e);
   };
   const size_t frontCount = front.second - front.first, backCount = back.second - back.first;
-  size_t fewest = std::min(frontCount, backCount);
+  const size_t fewest = std::min(frontCount, backCount);
   if (fewest > kReadThrough && first != last) {
     // The pieces between: of each long enough, the run of kGramStep places
     // whose buckets hold the fewest texts; of those, the fewest.
@@ -491,7 +478,7 @@ bool NameParts::misreads(std::string_view f, uint32_t d) const {
       const size_t next = f.find(kEllipsis, p);
       const std::string_view piece = f.substr(p, next - p);
       for (size_t at = 0; at + kGram + kGramStep - 1 <= piece.size(); ++at) {
-        if (!x.gramsMade) x.makeGrams(distinct_);
+        if (!x.gramsMade) x.makeGrams(texts_);
         std::vector<std::pair<const uint32_t*, const uint32_t*>> run;
         size_t count = 0;
         for (size_t o = 0; o < kGramStep; ++o) {
@@ -506,21 +493,43 @@ bool NameParts::misreads(std::string_view f, uint32_t d) const {
       return std::any_of(best.begin(), best.end(), [&](const auto& b) { return std::any_of(b.first, b.second, reads); });
   }
   if (frontCount <= backCount)
-    return std::any_of(x.frontOrder.begin() + front.first, x.frontOrder.begin() + front.second, reads);
-  return std::any_of(backFrom, backTo, reads);
+    return std::any_of(frontOrder_.begin() + front.first, frontOrder_.begin() + front.second, reads);
+  return std::any_of(backOrder_.begin() + back.first, backOrder_.begin() + back.second, reads);
 }
 
-std::pair<uint32_t, uint32_t> NameParts::frontRun(std::string_view head) const {
-  const std::vector<uint32_t>& order = index_->frontOrder;
-  const auto from =
-      std::partition_point(order.begin(), order.end(), [&](uint32_t k) { return distinct_[k] < head; });
-  const auto to = std::partition_point(from, order.end(), [&](uint32_t k) { return distinct_[k].starts_with(head); });
-  return {static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(to - order.begin())};
+// ---------------------------------------------------------------------------
+// Short forms
+
+NameParts::NameParts(const std::vector<std::string_view>& texts, bool distinct) : id_(texts.size()) {
+  if (distinct) {
+    distinct_ = texts;
+    for (uint32_t i = 0; i < texts.size(); ++i) id_[i] = i;
+    firstOf_ = id_;
+  } else {
+    std::unordered_map<std::string_view, uint32_t> idOf;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const auto [it, added] = idOf.try_emplace(texts[i], static_cast<uint32_t>(distinct_.size()));
+      if (added) distinct_.push_back(texts[i]), firstOf_.push_back(static_cast<uint32_t>(i));
+      id_[i] = it->second;
+    }
+  }
+  index_ = std::make_unique<PieceIndex>(distinct_);
+  front_ = mostShared(distinct_, index_->frontOrder(), false);
+}
+
+void NameParts::backed() const {
+  if (back_.size() != distinct_.size()) back_ = mostShared(distinct_, index_->backOrder(), true);
+}
+
+NameParts::~NameParts() = default;
+
+bool NameParts::misreads(std::string_view f, uint32_t d) const {
+  return index_->anyReading(f, [d](uint32_t e) { return e != d; });
 }
 
 std::vector<uint32_t> NameParts::beginningWith(std::string_view head) const {
-  const std::vector<uint32_t>& order = index_->frontOrder;
-  const auto [from, to] = frontRun(head);
+  const std::vector<uint32_t>& order = index_->frontOrder();
+  const auto [from, to] = index_->frontRun(head);
   std::vector<uint32_t> out;
   for (uint32_t k = from; k < to; ++k) out.push_back(firstOf_[order[k]]);
   return out;
@@ -537,9 +546,8 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   if (width < 0 || !alone) width = measure.widthOf(t);
   const bool fits = width <= room;
   const auto tells = [&](std::string_view f) { return judge ? (*judge)(f) : !misreads(f, d); };
-  // A text that fits stands whole, unless it begins another text: then it
-  // is cut like a longer one where the room holds a form that tells it.
-  if (fits && tells(t)) return {std::string(t), true};
+  // A text that fits stands whole: it reads as itself alone.
+  if (fits) return {std::string(t), tells(t)};
   backed();
   Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
   std::optional<std::string> last;
@@ -552,14 +560,13 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   // No recipe tells it: any beginning, window and end that fit and tell,
   // the most characters first.
   std::vector<std::string_view> near;
-  const Index& x = *index_;
-  for (const std::vector<uint32_t>* order : {&x.frontOrder, const_cast<const std::vector<uint32_t>*>(&x.backOrder)}) {
-    const uint32_t at = order == &x.frontOrder ? x.frontRank[d] : x.backRank[d];
+  const PieceIndex& x = *index_;
+  for (const std::vector<uint32_t>* order : {&x.frontOrder(), &x.backOrder()}) {
+    const uint32_t at = order == &x.frontOrder() ? x.frontRank(d) : x.backRank(d);
     if (at > 0) near.push_back(distinct_[(*order)[at - 1]]);
     if (at + 1 < order->size()) near.push_back(distinct_[(*order)[at + 1]]);
   }
   if (std::optional<std::string> f = anyTelling(t, room, measure, near, tells)) return {std::move(*f), true};
-  if (fits) return {std::string(t), false};
   if (last) return {std::move(*last), false};
   return {fitText(t, room, measure), false};  // the room holds no recipe
 }
@@ -690,8 +697,12 @@ std::vector<std::string> partedForms(const std::vector<PartedName>& names, int64
     for (size_t m = 0; m < members.size(); ++m) {
       if (!these[m]) continue;
       const PartedName& p = names[members[m]];
-      if (p.restAt == p.text.size() || forms[m].empty()) out[members[m]] = std::string(p.text.substr(0, p.keptEnd));
-      else out[members[m]] = std::string(kept).append(forms[m]);
+      std::string& f = out[members[m]];
+      if (p.restAt == p.text.size()) f = p.text.substr(0, p.keptEnd);
+      else if (!forms[m].empty()) f = std::string(kept).append(forms[m]);
+      // No room for the rest: the first part with the mark of what is cut
+      // after it, else the name cut to the room.
+      else if (measure.widthOf(f.assign(p.text.substr(0, p.keptEnd)).append(kEllipsis)) > room) f = fitText(p.text, room, measure);
     }
   }
   if (!whole.empty()) {

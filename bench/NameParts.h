@@ -18,11 +18,52 @@
 
 namespace quorl::chart {
 
+// Which of a list of texts a drawn form reads as (readsAs), found without
+// reading them all. The texts a form could read as begin with its first
+// piece and end with its last: a run of the texts sorted by their bytes
+// from the front, and a run of those sorted from the end; the pieces
+// between its ellipses are looked up in an index of the texts' 4-byte
+// pieces. The fewest of these candidates are read, and reading stops as
+// soon as the caller has what it needs: a form that reads as another text
+// is known at the first such text, and one that reads as no other costs
+// what its rarest candidates number, not what the texts number. A whole
+// text is one lookup. The texts' bytes are read in place and must outlive
+// the index; the order from the end and the pieces are made on first need.
+class PieceIndex {
+ public:
+  explicit PieceIndex(std::vector<std::string_view> texts);
+  ~PieceIndex();
+  PieceIndex(const PieceIndex&) = delete;
+  PieceIndex& operator=(const PieceIndex&) = delete;
+
+  // Calls found(k) for texts k that form f reads as until it answers true
+  // (a text may be offered more than once); answers whether it did.
+  using Found = std::function<bool(uint32_t)>;
+  bool anyReading(std::string_view f, const Found& found) const;
+
+  // The texts by their bytes from the front, each text's place in that
+  // order, and the places of the texts that begin with `head`.
+  const std::vector<uint32_t>& frontOrder() const { return frontOrder_; }
+  uint32_t frontRank(uint32_t k) const { return frontRank_[k]; }
+  std::pair<uint32_t, uint32_t> frontRun(std::string_view head) const;
+  // The same from the end.
+  const std::vector<uint32_t>& backOrder() const;
+  uint32_t backRank(uint32_t k) const { return backOrder(), backRank_[k]; }
+  std::pair<uint32_t, uint32_t> backRun(std::string_view tail) const;
+
+ private:
+  struct Pieces;
+  std::vector<std::string_view> texts_;
+  std::vector<uint32_t> frontOrder_, frontRank_;
+  mutable std::vector<uint32_t> backOrder_, backRank_;
+  mutable bool backMade_ = false;
+  std::unique_ptr<Pieces> pieces_;  // pairs of bytes and 4-byte pieces, made on first need
+};
+
 // Where each of a list of texts parts from the others, and the short forms
 // that keep them told apart in a room. A text that fits its room stands
-// whole unless it begins another text (then it would read as that one
-// too); a longer one loses parts to ellipses ("\u2026") and keeps what
-// tells it from the others: its beginning up to where it parts from every
+// whole, whatever other texts begin or end with it; a longer one loses
+// parts to ellipses ("\u2026") and keeps what tells it from the others: its beginning up to where it parts from every
 // other text, or its end from where it does; where it parts from its
 // nearest only in its middle, a short beginning and, between two ellipses,
 // the words from the one where the two part. Each text takes the first of
@@ -75,11 +116,8 @@ class NameParts {
   std::vector<uint32_t> beginningWith(std::string_view head) const;
 
  private:
-  struct Index;
-  const Index& backed() const;  // the index with its order from the end made
+  void backed() const;  // back_ made
   bool misreads(std::string_view f, uint32_t d) const;
-  // The places in the order from the front of the texts that begin with head.
-  std::pair<uint32_t, uint32_t> frontRun(std::string_view head) const;
   Form formOfDistinct(uint32_t d, int64_t room, const TextMeasure& measure, int64_t width = -1,
                       const Judge* judge = nullptr) const;
 
@@ -90,7 +128,7 @@ class NameParts {
   // front, and from the end.
   std::vector<uint32_t> front_;
   mutable std::vector<uint32_t> back_;  // made with the order from the end
-  std::unique_ptr<Index> index_;  // the sorted orders and what is looked up in them
+  std::unique_ptr<PieceIndex> index_;  // of the distinct texts
 };
 
 inline std::vector<std::string> shortForms(const std::vector<std::string_view>& texts, int64_t room,

@@ -12,8 +12,7 @@ namespace quorl::chart {
 
 // A reader takes "AMD EPYC 9…)" for "Amd Epyc 9654 … slot 13)" as well:
 // forms are read with letter case ignored too. The texts folded (A-Z as
-// a-z), sorted from the front and from the end, find the texts a form could
-// read as; and a text whose beginning (or end) runs further alike with a
+// a-z), in a PieceIndex, find the texts a form could read as; and a text whose beginning (or end) runs further alike with a
 // neighbour once folded than in its bytes is the one whose form may read
 // as another folded, where the byte rule took it as told. Texts equal once
 // folded read as one name.
@@ -21,10 +20,12 @@ struct ShortForms::Folded {
   std::vector<std::string_view> given;  // the texts as given, in the Strings held
   FoldedTexts folded;
   std::vector<uint8_t> caseTold;  // by text given: told by its bytes further than folded
+  PieceIndex index;  // of the texts folded
 
   // Copies of one text stand together in the front order (ties by bytes),
   // so that the flag one of them earns is given to all of them.
-  explicit Folded(const std::vector<std::string_view>& views) : given(views), folded(views, views) {
+  explicit Folded(const std::vector<std::string_view>& views)
+      : given(views), folded(views, views), index(std::vector<std::string_view>(folded.texts.begin(), folded.texts.end())) {
     const std::vector<std::string>& texts = folded.texts;
     caseTold.assign(views.size(), 0);
     // Along each order, the bytes two neighbours share folded and as they
@@ -63,9 +64,7 @@ struct ShortForms::Folded {
   bool readsAsOther(std::string_view f, uint32_t i) const {
     const std::string g = textkeys::folded(f);
     const std::vector<std::string>& texts = folded.texts;
-    for (const uint32_t k : folded.candidates(g))
-      if (texts[k] != texts[i] && readsAs(g, texts[k])) return true;
-    return false;
+    return index.anyReading(g, [&](uint32_t k) { return texts[k] != texts[i]; });
   }
 };
 

@@ -66,8 +66,11 @@ const chart::TextMeasure kTitleMeasure{M::kTitleSize, M::kTitleByteW};
 const chart::TextMeasure kNoteMeasure{M::kNoteSize, M::kScaleByteW};
 
 // What a view says above its panels when its titles, or its benchmark
-// names, read alike in the room they have.
-constexpr const char* kTitlesAlike = "series titles read alike; widen the window";
+// names, read alike in the room they have; the advice only where a wider
+// window, with its wider titles, would tell them apart (the names' room
+// does not grow with the window).
+constexpr const char* kTitlesAlike = "series titles read alike";
+constexpr const char* kTitlesNarrow = "series titles read alike; widen the window";
 constexpr const char* kNamesAlike = "benchmark names read alike";
 
 // A list of names as the panels draw them, in its order.
@@ -111,7 +114,8 @@ class ToldNames {
       items_.push_back(set_.add(text));
     }
   }
-  bool apart(int64_t room) { return set_.forms(items_, room, measure_) == chart::LabelSet::Told::apart; }
+  chart::LabelSet::Told told(int64_t room) { return set_.forms(items_, room, measure_); }
+  bool apart(int64_t room) { return told(room) == chart::LabelSet::Told::apart; }
   // The least room from `least` up to `most` that tells the names apart,
   // found by halving; `most` when none does.
   int64_t roomFrom(int64_t least, int64_t most) {
@@ -197,7 +201,7 @@ struct chart::SummaryNames {
   std::vector<std::string> nameForms;
   struct Titles {
     int64_t room = 0;
-    bool apart = true;
+    chart::LabelSet::Told told = chart::LabelSet::Told::apart;
     std::vector<std::string> forms;
   };
   std::vector<Titles> titlesKept;  // the most recent first
@@ -232,8 +236,8 @@ struct chart::SummaryNames {
     }
     ++*made;
     if (titlesKept.size() >= kRoomsKept) titlesKept.pop_back();
-    const bool apart = titles.apart(room);
-    titlesKept.insert(titlesKept.begin(), Titles{room, apart, titles.forms(room)});
+    const chart::LabelSet::Told told = titles.told(room);
+    titlesKept.insert(titlesKept.begin(), Titles{room, told, titles.forms(room)});
     return titlesKept.front();
   }
 };
@@ -257,6 +261,7 @@ struct SummaryTexts {
   const std::vector<std::string>* names = nullptr;
   const std::vector<std::string>* titles = nullptr;
   bool namesAlike = false, titlesAlike = false;
+  bool titlesWider = false;  // a wider title room would tell the titles apart
 };
 
 SummaryTexts textsOf(const ChartView& view, int16_t W, chart::SummaryNames& kept) {
@@ -267,7 +272,8 @@ SummaryTexts textsOf(const ChartView& view, int16_t W, chart::SummaryNames& kept
   out.layout = layoutFor(W, B, kept.nameRoom, titleW, scaleBytes);
   const chart::SummaryNames::Titles* titles = &kept.titlesAt(out.layout.titleRoom);
   out.namesAlike = B > 0 && !kept.namesApart;
-  out.titlesAlike = B > 0 && !titles->apart;
+  out.titlesAlike = B > 0 && titles->told != chart::LabelSet::Told::apart;
+  out.titlesWider = titles->told == chart::LabelSet::Told::wider;
   if (out.namesAlike || out.titlesAlike) {
     out.layout = layoutFor(W, B, kept.nameRoom, titleW, scaleBytes, true);
     titles = &kept.titlesAt(out.layout.titleRoom);
@@ -433,7 +439,7 @@ void ChartView::drawSummary(UXGraphics& graphics) const {
   const std::vector<const ChartRow*> found = rowsByPanel(*rows, *series, *benches);
   const PanelPass pass{canvas, s, scale, *scaleText, metric, B, *texts.names, *texts.titles};
   if (s.top > 0 && shown.meetsY(0, s.top)) {
-    const char* note = texts.titlesAlike ? kTitlesAlike : kNamesAlike;
+    const char* note = !texts.titlesAlike ? kNamesAlike : texts.titlesWider ? kTitlesNarrow : kTitlesAlike;
     const std::string shownNote = chart::fitText(note, bounds.w() - M::kMessageX, kNoteMeasure);
     canvas.text(shownNote.c_str(), M::kMessageX, M::kNoteY, 150, 70, 20, M::kNoteSize);
   }

@@ -95,8 +95,9 @@ bool ellipsesStandForSomething(std::string_view form, std::string_view text) {
   return text.size() >= end + 1 + pieces.back().size() && text.ends_with(pieces.back());
 }
 
-// Every form fits its room, is cut between characters, is whole where it fits,
-// reads as its own text, and as no other where the room can tell it apart.
+// Every form fits its room, is cut between characters, is whole where it fits
+// (whatever begins or ends with it), reads as its own text unless nothing
+// fits, and as no other where the room can tell it apart.
 void expectRules(const std::vector<std::string_view>& texts, const std::vector<std::string>& forms, int64_t room,
                  const TextMeasure& m, const std::string& row) {
   ASSERT_EQ(forms.size(), texts.size()) << row;
@@ -104,17 +105,9 @@ void expectRules(const std::vector<std::string_view>& texts, const std::vector<s
     EXPECT_LE(m.widthOf(forms[i]), room) << row << ": " << forms[i];
     EXPECT_TRUE(String::withBytes(forms[i].data(), uint32_t(forms[i].size()))->isValidUtf8())
         << row << ": " << forms[i];
-    // A text that fits stands whole, unless it begins another: then a cut
-    // form must read as no other.
-    const bool beginsAnother = std::any_of(texts.begin(), texts.end(), [&](std::string_view t) {
-      return t != texts[i] && t.starts_with(texts[i]);
-    });
     if (m.widthOf(texts[i]) > room) EXPECT_NE(forms[i], texts[i]) << row;
-    else if (!beginsAnother) EXPECT_EQ(forms[i], texts[i]) << row;
-    else if (forms[i] != texts[i])
-      for (size_t j = 0; j < texts.size(); ++j)
-        EXPECT_FALSE(texts[i] != texts[j] && chart::readsAs(forms[i], texts[j])) << row << ": " << forms[i];
-    EXPECT_TRUE(chart::readsAs(forms[i], texts[i])) << row << ": " << forms[i] << " for " << texts[i];
+    else EXPECT_EQ(forms[i], texts[i]) << row;
+    EXPECT_TRUE(forms[i].empty() || chart::readsAs(forms[i], texts[i])) << row << ": " << forms[i] << " for " << texts[i];
     EXPECT_TRUE(ellipsesStandForSomething(forms[i], texts[i])) << row << ": " << forms[i] << " for " << texts[i];
     if (forms[i] == texts[i] || room < tellingRoom(texts, i, m)) continue;  // whole is all it can show
     for (size_t j = 0; j < texts.size(); ++j)
@@ -130,10 +123,10 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
     bool reads;
   } rows[] = {
       {"abc", "abc", true},
-      {"ab", "abc", true},  // no ellipsis, shorter: its beginning
+      {"ab", "abc", false},  // no ellipsis: whole, the name equal to it alone
       {"abd", "abc", false},
       {"abcd", "abc", false},
-      {"", "abc", true},
+      {"", "abc", false},
       {"a" + kDots + "c", "abc", true},
       {"a" + kDots + "c", "ac", true},
       {"ab" + kDots + "bc", "abc", false},  // the ends may not overlap
@@ -370,7 +363,8 @@ TEST_F(Measured, PartedNamesKeepTheirFirstPartWhole) {
         EXPECT_LE(m.widthOf(forms[i]), room) << row;
         EXPECT_TRUE(chart::readsAs(forms[i], texts[i])) << row;
         const std::string& first = firsts[firstOf[i]];
-        EXPECT_TRUE(m.widthOf(first) > room || forms[i].starts_with(first)) << row;
+        // Whole where it fits, with the mark of the rest's cut where there is one.
+        EXPECT_TRUE(m.widthOf(forms[i] == texts[i] ? first : first + kDots) > room || forms[i].starts_with(first)) << row;
         // The rests after the same first part, and the room they are left.
         std::vector<std::string_view> same;
         size_t self = 0;
@@ -550,20 +544,18 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   const int64_t room = set.tellingRoom(m);
   EXPECT_GT(room, 6 * 6);
   EXPECT_EQ(set.forms(all, room, m), chart::LabelSet::Told::apart) << room;
-  // One item that begins another: cut to tell it apart, whatever the room.
+  // One item that begins another: whole where it fits, the longer one cut
+  // to a form that does not read as it.
   chart::LabelSet prefix(kBarJoints);
   const uint32_t a = prefix.add(partsOf({"quorl", "x86-64", "O3"})),
-                 b = prefix.add(partsOf({"quorl", "x86-64", "O3", "AMD"}));
+                 b = prefix.add(partsOf({"quorl", "x86-64", "O3", "AMD EPYC 9654"}));
   const uint32_t both[] = {a, b};
   EXPECT_EQ(prefix.forms(both, 6 * 100, m), chart::LabelSet::Told::apart);
-  EXPECT_EQ(*prefix.form(b), "quorl  x86-64 O3  AMD");
-  EXPECT_FALSE(chart::readsAs(*prefix.form(a), prefix.whole(b))) << *prefix.form(a);
-  // Items no room tells apart: a name that begins, ends and holds the others.
-  chart::LabelSet alike({""});
-  std::vector<uint32_t> three;
-  for (const char* t : {"ab", "abX", "Yab", "aXb"}) three.push_back(alike.add(std::vector<std::string_view>{t}));
-  EXPECT_EQ(alike.forms(three, 6 * 100, m), chart::LabelSet::Told::alike);
-  EXPECT_EQ(alike.tellingRoom(m), -1);
+  EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
+  EXPECT_EQ(*prefix.form(b), "quorl  x86-64 O3  AMD EPYC 9654");
+  EXPECT_EQ(prefix.forms(both, 6 * 20, m), chart::LabelSet::Told::apart);
+  EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
+  EXPECT_FALSE(chart::readsAs(*prefix.form(b), prefix.whole(a))) << *prefix.form(b);
 }
 
 // Generated labels of parts, narrow to wide: `apart` from the telling room

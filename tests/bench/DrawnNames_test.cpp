@@ -173,12 +173,14 @@ DrawnBars drawnBars(ChartView& view, int W) {
 DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where) {
   DrawnBars drawn = drawnBars(view, W);
   namestest::expectToldApart(drawn.titles, where + ", titles");
+  if (drawn.noted.empty()) namestest::expectWholeWhereItFits(drawn.titles, BM::kBenchSize, where + ", titles");
   for (size_t g = 0; g < drawn.groups.size(); ++g) {
     const std::string at = where + ", group " + std::to_string(g);
     if (drawn.noted.count(g))
       EXPECT_EQ(drawn.plotLeft, BM::plotLeft(std::max(BM::kLabelRoom, BM::mostLabelRoom(W)))) << at;
     else {
       namestest::expectToldApart(drawn.groups[g], at);
+      namestest::expectWholeWhereItFits(drawn.groups[g], BM::kRowTextSize, at);
       expectHeadKeptFirst(drawn.groups[g], drawn.parts[g], at);
     }
   }
@@ -224,6 +226,8 @@ DrawnSummary expectSummaryToldApart(ChartView& view, int W, const std::string& w
   if (!drawn.noted) {
     namestest::expectToldApart(drawn.titles, where + ", titles");
     namestest::expectToldApart(drawn.names, where + ", names");
+    namestest::expectWholeWhereItFits(drawn.titles, SM::kTitleSize, where + ", titles");
+    namestest::expectWholeWhereItFits(drawn.names, SM::kNameSize, where + ", names");
   }
   return drawn;
 }

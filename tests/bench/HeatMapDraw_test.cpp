@@ -421,10 +421,10 @@ TEST_F(HeatMapNames, TheNoteSaysHowManyReadAlike) {
     std::vector<const char*> benches, series, settings;
     const char* note;
   } cases[] = {
-      {{"fib", "sieve"}, {"rust", "Rust"}, {"O3", "O3"}, "2 of 2 headings read alike; narrow the filters"},
-      {{"fib", "FIB", "sieve"}, {"rust", "rust"}, {"O2", "O3"}, "2 of 3 names read alike; narrow the filters"},
+      {{"fib", "sieve"}, {"rust", "Rust"}, {"O3", "O3"}, "2 of 2 headings read alike"},
+      {{"fib", "FIB", "sieve"}, {"rust", "rust"}, {"O2", "O3"}, "2 of 3 names read alike"},
       {{"Sieve", "sieve"}, {"rust", "Rust", "rust"}, {"O3", "O3", "O2"},
-       "2 of 3 headings read alike, 2 of 2 names read alike; narrow the filters"},
+       "2 of 3 headings read alike, 2 of 2 names read alike"},
       {{"fib", "sieve"}, {"rust", "rust"}, {"O2", "O3"}, nullptr},
   };
   for (const auto& k : cases) {
