@@ -41,7 +41,7 @@ json.dump({"contributions": [{"schema": "quorl-bench/1", "id": "names-m%d" % k,
           open(out + "/machines.json", "w"))
 PY
 measure() {  # FILE
-  QUORL_NAMES_CORPUS="Z:$1" QUORL_TEST_LIMIT_S=0 xvfb-run -a tools/wine-run "$tests" \
+  QUORL_NAMES_CORPUS="Z:$1" QUORL_TEST_LIMIT_S=0 xvfb-run -a -s '-screen 0 2400x1200x24' tools/wine-run "$tests" \
     --gtest_also_run_disabled_tests --gtest_filter='*DISABLED_NamesHoldTheWindow' 2>/dev/null |
     grep -E '^(View|metric|resize)'
 }

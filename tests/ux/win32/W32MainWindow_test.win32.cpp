@@ -386,11 +386,21 @@ TEST_F(MainWindowTest, DISABLED_NamesHoldTheWindow) {
   ASSERT_NE(corpus, nullptr);
   controller->loadFile(String::withCString(corpus));
   for (int i = 0; i < 10; ++i) drainQueue();
-  const auto held = [](const char* what, const std::function<void()>& step) {
+  const auto held = [&](const char* what, const std::function<void()>& step) {
+    const uint64_t made = controller->chart->namesMade();
     const ULONGLONG start = GetTickCount64();
     step();
-    drainQueue();  // the paint that follows
-    std::printf("%s: %.2f s\n", what, double(GetTickCount64() - start) / 1000);
+    // What the step queued for the toolkit (a new size), as its loop takes
+    // it, then the paint that follows.
+    for (UXEvent event;;) {
+      d->nextEvent(1, event);
+      if (event.type == kUXEventNone) break;
+      application->dispatchEvent(event);
+    }
+    drainQueue();
+    std::printf("%s: %.2f s (lists of names made: %llu, chart %d px wide)\n", what,
+                double(GetTickCount64() - start) / 1000,
+                static_cast<unsigned long long>(controller->chart->namesMade() - made), controller->chart->frame().w());
     std::fflush(stdout);
   };
   held("View > Heat map", [&] { controller->applyPick(kPickView, String::withCString("Heat map")); });
@@ -400,8 +410,9 @@ TEST_F(MainWindowTest, DISABLED_NamesHoldTheWindow) {
   });
   RECT frame{};
   GetWindowRect(top(), &frame);
-  for (const int step : {-40, -80, 60}) {
-    held(step < 0 ? "resize step narrower" : "resize step wider", [&] {
+  // Wider than the map's least width, so that the chart follows the window.
+  for (const int step : {400, 440, 480}) {
+    held("resize step", [&] {
       SetWindowPos(top(), nullptr, 0, 0, frame.right - frame.left + step, frame.bottom - frame.top,
                    SWP_NOMOVE | SWP_NOZORDER);
     });
