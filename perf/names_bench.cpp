@@ -9,6 +9,9 @@
 //                              large_ms and step, their ratio
 //   Names/heatMapMetric/<n>    the metric changed on the heat map (the same
 //                              three steps), the names unchanged
+//   Names/heatMapResize/<n>    the heat map's view made 40 pixels wider, a
+//                              width it has not had, its height asked and
+//                              what is in sight drawn
 //     <n> below 1,000,000: n benchmarks whose names share a long beginning
 //     and a long ending and part in a middle word, two series each;
 //     1,000,000 + m: m machines whose names part only in their middle, two
@@ -193,6 +196,29 @@ void BM_NamesHeatMapMetric(benchmark::State& state) {
   reportStep(state, timer);
 }
 
+// A resize step of the heat map to a width it has not had: its names and
+// headings made at the new rooms.
+void BM_NamesHeatMapResize(benchmark::State& state) {
+  const Ref<DataSet> small = namesCorpus(state.range(0)), large = namesCorpus(fourTimes(state.range(0)));
+  NamesChart a(small, 2), b(large, 2);
+  a.rebuildAndDraw();
+  b.rebuildAndDraw();
+  perf::PairTimer timer;
+  int32_t width = 1400;
+  const auto resized = [&](NamesChart& c) {
+    gDriver->structSetFrame(c.tree->driverTree, static_cast<int16_t>(c.view->node), 0, 0, static_cast<int16_t>(width),
+                            32767);
+    benchmark::DoNotOptimize(c.view->height());
+    perf::DiscardingGraphics g;
+    c.view->drawRect(g, UXRect(0, 0, 1280, 800));
+  };
+  for (auto _ : state) {
+    width = width >= 3000 ? 1400 : width + 40;  // every room new while ShortForms keeps four
+    timer.run([&] { resized(a); }, [&] { resized(b); });
+  }
+  reportStep(state, timer);
+}
+
 // Runs of `benches` benchmarks, each run by 7 series on 7 machines at 2
 // levels. Sharing: every benchmark, series and machine name begins with
 // the same long words; else names of the same lengths that share nothing.
@@ -287,6 +313,7 @@ const bool registered = [] {
   for (const int64_t n : steps) {
     benchmark::RegisterBenchmark("Names/heatMapSwitch", BM_NamesHeatMapSwitch)->Arg(n)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Names/heatMapMetric", BM_NamesHeatMapMetric)->Arg(n)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Names/heatMapResize", BM_NamesHeatMapResize)->Arg(n)->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("Names/barsFirstDraw", BM_NamesBarsFirstDraw)
       ->Arg(686)
