@@ -332,6 +332,7 @@ TEST_F(DrawnNames, NamesAreMadeOnceForTheirLists) {
         return drawing(v);
       };
       auto fresh = chart(view->dataSet, view->frame().w(), 600);
+      EXPECT_EQ(fresh->namesMade(), 0u);
       const auto expected = at(*fresh, 1, true);
       EXPECT_GT(fresh->namesMade(), 0u) << "mode " << mode;
       at(*view, 0, false);
