@@ -286,12 +286,12 @@ Pairs bytePairs(std::string_view t) {
   return marks;
 }
 
-// A form is read against every text that begins with its first piece and
-// ends with its last: a run of each sorted order, the shorter read through.
-// Where both runs are longer than this and the form has pieces between its
-// ellipses, the texts holding the rarest 4-byte piece of those are read
-// instead (PieceIndex::Pieces).
-constexpr size_t kReadThrough = 512;
+// A form is read against the texts that begin with its first piece, those
+// that end with its last, or those that hold its rarest 4-byte piece
+// between its ellipses (PieceIndex::Pieces), the fewest of them; where no
+// more than this begin with its first piece or hold its rarest piece, they
+// are read without looking further.
+constexpr size_t kReadAtOnce = 32;
 constexpr size_t kGram = 4, kGramStep = 4;
 
 uint32_t gramAt(std::string_view t, size_t at) {
@@ -420,7 +420,16 @@ PieceIndex::~PieceIndex() = default;
 const std::vector<uint32_t>& PieceIndex::backOrder() const {
   if (!backMade_) {
     backMade_ = true;
-    backOrder_ = sortedOrder(texts_, true);
+    // Each text's bytes reversed, one after another: the order from the
+    // end is theirs from the front, and its runs are found as memcmp finds
+    // them.
+    size_t total = 0;
+    for (std::string_view t : texts_) total += t.size();
+    reversed_.reserve(total);
+    for (std::string_view t : texts_) reversed_.append(t.rbegin(), t.rend());
+    for (size_t k = 0, at = 0; k < texts_.size(); at += texts_[k].size(), ++k)
+      reversedAt_.push_back(std::string_view(reversed_).substr(at, texts_[k].size()));
+    backOrder_ = sortedOrder(reversedAt_, false);
     backRank_.resize(texts_.size());
     for (uint32_t k = 0; k < backOrder_.size(); ++k) backRank_[backOrder_[k]] = k;
   }
@@ -437,9 +446,11 @@ std::pair<uint32_t, uint32_t> PieceIndex::frontRun(std::string_view head) const 
 
 std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
   const std::vector<uint32_t>& order = backOrder();
+  const std::string liat(tail.rbegin(), tail.rend());
   const auto from =
-      std::partition_point(order.begin(), order.end(), [&](uint32_t k) { return endsBefore(texts_[k], tail); });
-  const auto to = std::partition_point(from, order.end(), [&](uint32_t k) { return texts_[k].ends_with(tail); });
+      std::partition_point(order.begin(), order.end(), [&](uint32_t k) { return reversedAt_[k] < liat; });
+  const auto to =
+      std::partition_point(from, order.end(), [&](uint32_t k) { return reversedAt_[k].starts_with(liat); });
   return {static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(to - order.begin())};
 }
 
@@ -459,42 +470,44 @@ bool PieceIndex::anyReading(std::string_view f, const Found& found) const {
   }
   const size_t last = f.rfind(kEllipsis);
   const std::string_view head = f.substr(0, first), tail = f.substr(last + kEllipsis.size());
-  const auto front = frontRun(head), back = backRun(tail);
-  const auto inRun = [](uint32_t rank, std::pair<uint32_t, uint32_t> run) { return rank >= run.first && rank < run.second; };
   const Pairs pairs = first == last ? Pairs{} : bytePairs(f.substr(first, last - first));
   Pieces& x = *pieces_;
-  const auto reads = [&](uint32_t e) {
-    return inRun(frontRank_[e], front) && inRun(backRank_[e], back) && pairs.within(x.pairsOf(texts_, e)) &&
-           readsAs(f, texts_[e]) && found(e);
-  };
-  const size_t frontCount = front.second - front.first, backCount = back.second - back.first;
-  const size_t fewest = std::min(frontCount, backCount);
-  if (fewest > kReadThrough && first != last) {
-    // The pieces between: of each long enough, the run of kGramStep places
-    // whose buckets hold the fewest texts; of those, the fewest.
-    std::vector<std::pair<const uint32_t*, const uint32_t*>> best;
-    size_t bestCount = fewest;
-    for (size_t p = first + kEllipsis.size(); p < last;) {
-      const size_t next = f.find(kEllipsis, p);
-      const std::string_view piece = f.substr(p, next - p);
-      for (size_t at = 0; at + kGram + kGramStep - 1 <= piece.size(); ++at) {
-        if (!x.gramsMade) x.makeGrams(texts_);
-        std::vector<std::pair<const uint32_t*, const uint32_t*>> run;
-        size_t count = 0;
-        for (size_t o = 0; o < kGramStep; ++o) {
-          run.push_back(x.holding(gramAt(piece, at + o)));
-          count += static_cast<size_t>(run.back().second - run.back().first);
-        }
-        if (count < bestCount) best = std::move(run), bestCount = count;
+  // Each candidate is held to the pairs of bytes of f's pieces between,
+  // which most texts sharing f's ends lack, before it is read.
+  const auto reads = [&](uint32_t e) { return pairs.within(x.pairsOf(texts_, e)) && readsAs(f, texts_[e]) && found(e); };
+  const auto readAll = [&](const uint32_t* from, const uint32_t* to) { return std::any_of(from, to, reads); };
+  const auto front = frontRun(head);
+  size_t fewest = front.second - front.first;
+  if (fewest <= kReadAtOnce) return readAll(frontOrder_.data() + front.first, frontOrder_.data() + front.second);
+  // The pieces between: of each long enough, the run of kGramStep places
+  // whose buckets hold the fewest texts; of those, the fewest.
+  std::vector<std::pair<const uint32_t*, const uint32_t*>> best;
+  for (size_t p = first + kEllipsis.size(); p < last;) {
+    const size_t next = f.find(kEllipsis, p);
+    const std::string_view piece = f.substr(p, next - p);
+    for (size_t at = 0; at + kGram + kGramStep - 1 <= piece.size(); ++at) {
+      if (!x.gramsMade) x.makeGrams(texts_);
+      std::vector<std::pair<const uint32_t*, const uint32_t*>> run;
+      size_t count = 0;
+      for (size_t o = 0; o < kGramStep; ++o) {
+        run.push_back(x.holding(gramAt(piece, at + o)));
+        count += static_cast<size_t>(run.back().second - run.back().first);
       }
-      p = next + kEllipsis.size();
+      if (count < fewest) best = std::move(run), fewest = count;
     }
-    if (!best.empty())
-      return std::any_of(best.begin(), best.end(), [&](const auto& b) { return std::any_of(b.first, b.second, reads); });
+    p = next + kEllipsis.size();
   }
-  if (frontCount <= backCount)
-    return std::any_of(frontOrder_.begin() + front.first, frontOrder_.begin() + front.second, reads);
-  return std::any_of(backOrder_.begin() + back.first, backOrder_.begin() + back.second, reads);
+  const auto readBest = [&] {
+    return std::any_of(best.begin(), best.end(), [&](const auto& b) { return readAll(b.first, b.second); });
+  };
+  // Few hold f's rarest piece: read them, without the order from the end,
+  // whose search compares long shared endings.
+  if (!best.empty() && fewest <= kReadAtOnce) return readBest();
+  const auto back = backRun(tail);
+  if (back.second - back.first < fewest)
+    return readAll(backOrder_.data() + back.first, backOrder_.data() + back.second);
+  if (!best.empty()) return readBest();
+  return readAll(frontOrder_.data() + front.first, frontOrder_.data() + front.second);
 }
 
 // ---------------------------------------------------------------------------

@@ -56,6 +56,8 @@ class PieceIndex {
   std::vector<std::string_view> texts_;
   std::vector<uint32_t> frontOrder_, frontRank_;
   mutable std::vector<uint32_t> backOrder_, backRank_;
+  mutable std::string reversed_;                     // the texts' bytes reversed, one after another
+  mutable std::vector<std::string_view> reversedAt_;  // by text: its bytes reversed
   mutable bool backMade_ = false;
   std::unique_ptr<Pieces> pieces_;  // pairs of bytes and 4-byte pieces, made on first need
 };

@@ -146,6 +146,40 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
   for (const auto& r : rows) EXPECT_EQ(chart::readsAs(r.form, r.name), r.reads) << r.form << " as " << r.name;
 }
 
+// The piece index offers exactly the texts a form reads as, whichever run
+// or piece it reads them through, and stops when told: over texts sharing
+// long ends and forms cut from them, a character changed at times.
+TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
+  std::mt19937 rng(58);
+  const std::string ends[] = {"", "xy", "spectral_norm_"};
+  for (int round = 0; round < test::rounds(400); ++round) {
+    const std::string front = ends[rng() % 3], back = ends[rng() % 3];
+    std::set<std::string> distinct;
+    for (size_t n = 1 + rng() % 150; distinct.size() < n;) {
+      std::string t = front;
+      for (size_t k = rng() % 16; k > 0; --k) t += "abc"[rng() % 3];
+      distinct.insert(t + back);
+    }
+    std::vector<std::string> texts(distinct.begin(), distinct.end());
+    std::shuffle(texts.begin(), texts.end(), rng);
+    const chart::PieceIndex index(std::vector<std::string_view>(texts.begin(), texts.end()));
+    for (int k = 0; k < 20; ++k) {
+      const std::string& t = texts[rng() % texts.size()];
+      const auto upTo = [&](size_t from) { return from + rng() % (t.size() - from + 1); };
+      const size_t a = upTo(0), m = upTo(a), e = upTo(m), c = upTo(e);
+      std::string f = rng() % 5 == 0 ? t : t.substr(0, a) + kDots + (m < e ? t.substr(m, e - m) + kDots : "") + t.substr(c);
+      if (!f.empty() && rng() % 3 == 0) f[rng() % f.size()] = 'c';  // maybe inside an ellipsis: then no ellipsis there
+      std::set<uint32_t> offered, reads;
+      index.anyReading(f, [&](uint32_t i) { return offered.insert(i), false; });
+      for (uint32_t i = 0; i < texts.size(); ++i)
+        if (chart::readsAs(f, texts[i])) reads.insert(i);
+      EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
+      EXPECT_EQ(index.anyReading(f, [](uint32_t) { return true; }), !reads.empty()) << f;
+    }
+    if (HasFailure()) return;
+  }
+}
+
 TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {
   const struct {
     const char* text;

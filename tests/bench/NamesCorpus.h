@@ -183,16 +183,16 @@ inline void addOddNames(std::mt19937& rng, std::vector<std::string>& names) {
 }
 
 // Names that begin, end or hold others as people name them ("sort" beside
-// "sort_stable", "C" beside "C++" and "ObjC"), put beside some lists.
+// "sort_stable", "C" beside "C++" and "ObjC"), in place of the last names
+// of some lists.
 inline void addNamesWithin(std::mt19937& rng, std::vector<std::string>& names) {
   static const std::vector<std::vector<std::string>> families = {
       {"sort", "sort_stable"}, {"nbody", "nbody_simd"},       {"fannkuch", "fannkuch_redux"}, {"O3", "O3 LTO"},
       {"C", "C++", "ObjC"},    {"Apple M2", "Apple M2 Pro"}, {"t999", "t999999"}};
-  const auto add = [&](const std::string& name) {
-    if (std::count(names.begin(), names.end(), name) == 0) names.push_back(name);
-  };
-  if (rng() % 2)
-    for (const std::string& name : families[rng() % families.size()]) add(name);
+  if (rng() % 2 == 0) return;
+  const std::vector<std::string>& family = families[rng() % families.size()];
+  names.resize(names.size() - std::min(names.size(), family.size()));
+  names.insert(names.end(), family.begin(), family.end());
 }
 
 // A corpus of generated names: `machines` machines, a few targets,
@@ -206,7 +206,7 @@ inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddM
   shape.benchmarks = generatedNames(rng, kind(), 1 + rng() % 3);
   shape.levels = rng() % 2 ? std::vector<std::string>{"O3"} : std::vector<std::string>{"O2", "O3"};
   std::mt19937 odd(uint32_t(shape.machines.size() * 131 + shape.targets.size() * 7 + shape.benchmarks.size()));
-  std::mt19937 within(odd());
+  std::mt19937 within(uint32_t(shape.machines.size() * 17 + shape.targets.size()));
   for (auto* names : {&shape.machines, &shape.targets, &shape.benchmarks}) {
     if (oddMachines || names != &shape.machines) addOddNames(odd, *names);
     if (names != &shape.machines) addNamesWithin(within, *names);
