@@ -280,6 +280,7 @@ TEST_F(App, PicksFiltersAndSettings) {
   // A pick paints the window saying it is working before the chart is
   // made, the busy cursor on; then the status line says what it said.
   const std::vector<std::string>& painted = driver->paintedAll;
+  driver->paintedAll.clear();
   driver->logging = true;
   driver->clearCalls();
   choose(controller->viewPick, 3);
