@@ -20,7 +20,8 @@
 //                              view, the whole frame in sight, of runs whose
 //                              benchmarks, series and machines share long
 //                              beginnings, against the same corpus whose
-//                              names share nothing (the peer): ratio
+//                              names share nothing (the peer): ratio, the
+//                              peer's time over ours
 //   Names/heatMapFirstDraw     the heat map's first draw in a fresh chart view
 //                              at the 100,000-run corpus (CorpusShape's
 //                              current shape), the rebuild untimed: compared
@@ -28,8 +29,8 @@
 //
 // Targets: each step of 4x in the names at most 6x in time (a step of
 // every name judged against every other is 16x); the bar charts within 2x
-// of the peer. The steps to 65,536 benchmarks and 16,000 machines run only
-// with QUORL_PERF_LARGE=1 in the environment.
+// of the peer (a ratio of at least 0.5). The steps to 65,536 benchmarks
+// and 16,000 machines run only with QUORL_PERF_LARGE=1 in the environment.
 //
 // This file uses nothing but the chart view's public calls, so that it
 // builds in earlier trees as well (perf/names_baseline.sh).
@@ -281,8 +282,9 @@ void BM_NamesBarsFirstDraw(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["rows"] = rows;
-  state.counters["ratio"] = timer.firstSeconds / timer.secondSeconds;
-  state.counters["cpu_ratio"] = timer.firstCpuSeconds / timer.secondCpuSeconds;
+  // Our speed over the peer's, as every ratio: at least 0.5 is within 2x.
+  state.counters["ratio"] = timer.secondSeconds / timer.firstSeconds;
+  state.counters["cpu_ratio"] = timer.secondCpuSeconds / timer.firstCpuSeconds;
 }
 
 void BM_NamesHeatMapFirstDraw(benchmark::State& state) {
