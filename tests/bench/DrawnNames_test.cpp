@@ -340,6 +340,11 @@ TEST_F(DrawnNames, NamesAreMadeOnceForTheirLists) {
       EXPECT_EQ(at(*view, 1, true), expected) << "round " << round << ", mode " << mode;
       EXPECT_EQ(drawing(*view), expected);
       EXPECT_EQ(view->namesMade(), made) << "round " << round << ", mode " << mode;
+      // The same names, their rows in another order (other times).
+      const Ref<DataSet> kept = view->dataSet;
+      view->dataSet = namestest::corpusOf(shape, uint32_t(round + 100));
+      EXPECT_EQ(at(*view, 1, true), at(*chart(view->dataSet, view->frame().w(), 600), 1, true)) << "mode " << mode;
+      view->dataSet = kept;
     }
   }
 }
