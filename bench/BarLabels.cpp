@@ -182,14 +182,12 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
     auto made = std::unique_ptr<Group>(new Group());
     made->key_ = key;
     // A group of the same items before the last restart hands its set over,
-    // with the forms made in it.
+    // with the forms made in it; what they tell is asked of the set anew.
     const auto before = std::find_if(groups_.begin(), groups_.end(), [&](const std::unique_ptr<Group>& g) {
       return g->key_.generation != generation_ && g->items_ == content;
     });
     if (before != groups_.end()) {
       made->set_ = std::move((*before)->set_);
-      made->told_ = (*before)->told_;
-      made->room_ = (*before)->room_;
       groups_.erase(before);
     } else {
       ++setsMade_;
