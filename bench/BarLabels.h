@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,7 +43,9 @@ class BarLabels {
   ~BarLabels();
 
   // -- Made by a rebuild -------------------------------------------------------
-  // Drops the rows, the texts and every group's labels.
+  // Drops the rows and the texts. Each group's labels and the titles stay,
+  // to serve a group of the same items after the restart (the forms made
+  // once for them).
   void restart();
   // The id of a text, the same for the same bytes (as drawn); 0 for none.
   uint32_t idOf(const Ref<String>& text);
@@ -75,6 +78,9 @@ class BarLabels {
 
    private:
     friend class BarLabels;
+    // The group's items, each its parts' texts, in an order of their own:
+    // the same for a group of the same items after a restart.
+    std::string items_;
     struct Key {
       uint64_t generation = 0;
       int32_t begin = 0, end = 0;
@@ -97,12 +103,20 @@ class BarLabels {
   // -- The groups' titles ----------------------------------------------------------
   // Each group's benchmark, one item of a label set of them all, so that
   // no title cut to its panel reads as another's; added by the first draw
-  // after a restart, by each group's first row.
+  // after a restart, by each group's first row (titleItems).
   LabelSet titles{{""}};
   std::unordered_map<int32_t, uint32_t> titleOf;
+  // The title items of the texts given (every group's, in order): the set
+  // of titles is made anew only when the texts are not those of the set.
+  std::vector<uint32_t> titleItems(std::span<const std::string_view> texts);
+
+  // How many label sets (a group's, the titles') have been made.
+  uint64_t setsMade() const { return setsMade_; }
 
  private:
   uint64_t generation_ = 0;  // counts the restarts
+  uint64_t setsMade_ = 0;
+  std::vector<std::string> titleTexts_;  // the titles' distinct texts, sorted
   std::vector<Ref<String>> texts_;  // by id, 0 the null text
   std::unordered_map<std::string_view, uint32_t> idOf_;  // views into texts_' Strings
   // The widest label any row needs, and the restart and measure it was

@@ -392,12 +392,17 @@ std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room
                        bool* told = nullptr) {
   chart::BarLabels& labels = view.barLabels();
   if (labels.titleOf.empty()) {
+    std::vector<int32_t> firsts;
+    std::vector<Ref<String>> benches;  // held while their texts are read
+    std::vector<std::string_view> texts;
     for (int32_t g = 0; g < n; g = view.groupEnd(g)) {
       const ChartRow* row = rowAt(*view.rows, static_cast<uint32_t>(g));
-      const Ref<String> bench = row ? view.shownName(row->bench) : nullptr;
-      const std::string_view text[1] = {bench ? chart::drawnText(*bench) : std::string_view()};
-      labels.titleOf.emplace(g, labels.titles.add(text));
+      const Ref<String>& bench = benches.emplace_back(row ? view.shownName(row->bench) : nullptr);
+      firsts.push_back(g);
+      texts.push_back(bench ? chart::drawnText(*bench) : std::string_view());
     }
+    const std::vector<uint32_t> items = labels.titleItems(texts);
+    for (size_t k = 0; k < firsts.size(); ++k) labels.titleOf.emplace(firsts[k], items[k]);
   }
   const auto it = labels.titleOf.find(i);
   if (it == labels.titleOf.end()) return {};

@@ -307,4 +307,46 @@ TEST_F(DrawnNames, GeneratedCorporaBarLabelsReadApart) {
   }
 }
 
+// Each mode makes its names once for their lists: a metric or baseline
+// change and a redraw make none again, and draw what a view made for them
+// draws (generated corpora of 1 to 24 machines).
+TEST_F(DrawnNames, NamesAreMadeOnceForTheirLists) {
+  std::mt19937 rng(67);
+  const auto drawing = [](ChartView& v) {
+    RecordingGraphics g;
+    v.drawRect(g, UXRect(0, 0, 800, 32767));
+    return g.lines;
+  };
+  for (int round = 0; round < 6; ++round) {
+    const namestest::CorpusShape shape = namestest::generatedCorpus(rng, 1 + rng() % 24);
+    auto view = chart(namestest::corpusOf(shape, uint32_t(round)), 800 + 400 * (round % 3), 600);
+    view->rebuild();
+    const Ref<Array>& columns = view->heatMap->colSeries;
+    const Ref<String> base = columns->count() ? cast<String>(columns->get(0)) : nullptr;
+    for (const int32_t mode : {0, 1, 2}) {
+      const auto at = [&](ChartView& v, int32_t metric, bool baseline) {
+        v.mode = mode;
+        v.metric = metric;
+        v.baseline = baseline ? base : nullptr;
+        v.rebuild();
+        return drawing(v);
+      };
+      auto fresh = chart(view->dataSet, view->frame().w(), 600);
+      EXPECT_EQ(fresh->namesMade(), 0u);
+      const auto expected = at(*fresh, 1, true);
+      EXPECT_GT(fresh->namesMade(), 0u) << "mode " << mode;
+      at(*view, 0, false);
+      const uint64_t made = view->namesMade();
+      EXPECT_EQ(at(*view, 1, true), expected) << "round " << round << ", mode " << mode;
+      EXPECT_EQ(drawing(*view), expected);
+      EXPECT_EQ(view->namesMade(), made) << "round " << round << ", mode " << mode;
+      // The same names, their rows in another order (other times).
+      const Ref<DataSet> kept = view->dataSet;
+      view->dataSet = namestest::corpusOf(shape, uint32_t(round + 100));
+      EXPECT_EQ(at(*view, 1, true), at(*chart(view->dataSet, view->frame().w(), 600), 1, true)) << "mode " << mode;
+      view->dataSet = kept;
+    }
+  }
+}
+
 }  // namespace
