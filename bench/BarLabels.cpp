@@ -115,7 +115,33 @@ int64_t BarLabels::widestNeed(const TextMeasure& measure) {
   return widest;
 }
 
-void BarLabels::widen(int64_t least, const TextMeasure& measure) { need_ = std::max(widestNeed(measure), least); }
+int64_t BarLabels::columnRoom(int64_t W, const TextMeasure& measure, const std::function<int64_t(int64_t)>& decide) {
+  if (digestGeneration_ != generation_) {
+    // Each row's group and parts, by their texts: ids are made anew by
+    // every restart, texts are not.
+    uint64_t h = 0xCBF29CE484222325ull;
+    const auto mix = [&h](std::string_view bytes) {
+      for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+      h = (h ^ bytes.size()) * 0x100000001B3ull;
+    };
+    for (size_t j = 0; j < rows.size(); ++j) {
+      const uint32_t end = rows[j].groupEnd;
+      mix(std::string_view(reinterpret_cast<const char*>(&end), sizeof end));
+      for (const uint32_t part : rows[j].part) mix(part ? drawnText(*texts_[part]) : std::string_view());
+    }
+    digest_ = h;
+    digestGeneration_ = generation_;
+  }
+  const RoomKey key{digest_, W, measure.size, measure.perChar};
+  const auto it = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& kept) { return kept.first == key; });
+  if (it != rooms_.end()) return it->second;
+  const int64_t decided = decide(room(W, measure));
+  // As many widths as a window dragged back and forth comes back to.
+  constexpr size_t kKept = 16;
+  if (rooms_.size() >= kKept) rooms_.erase(rooms_.begin());
+  rooms_.emplace_back(key, decided);
+  return decided;
+}
 
 int64_t BarLabels::room(int64_t W, const TextMeasure& measure) {
   const int64_t most = BM::mostLabelRoom(W);

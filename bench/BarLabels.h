@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,11 +62,15 @@ class BarLabels {
   std::vector<uint32_t> machines;
 
   // -- Read by a draw ------------------------------------------------------------
-  // The room of the label column in a chart W pixels wide.
+  // The room of the label column in a chart W pixels wide, before any
+  // group is asked whether it tells its rows apart there.
   int64_t room(int64_t W, const TextMeasure& measure);
-  // Makes the label column at least `least` wide from now on (until the
-  // next rebuild): a group in sight needed it.
-  void widen(int64_t least, const TextMeasure& measure);
+  // The label column's room for the whole chart W pixels wide: one number
+  // for every group, so that a chart drawn in slices starts its plot at one
+  // x in each. `decide` works it out from room() over every group; the
+  // answer is kept for the rows' texts (across rebuilds of the same texts),
+  // the width and the measure.
+  int64_t columnRoom(int64_t W, const TextMeasure& measure, const std::function<int64_t(int64_t)>& decide);
 
   // The labels of the group of rows begin to end, their forms made at
   // `room` for rows from to to (kept per room).
@@ -129,6 +134,17 @@ class BarLabels {
   };
   NeedKey needKey_;
   int64_t need_ = -1;
+  // The column's rooms decided, the most recent last, each for the rows'
+  // texts (a digest of them, worked out once a restart) and the width.
+  struct RoomKey {
+    uint64_t texts = 0;
+    int64_t W = 0;
+    int32_t size = 0;
+    int64_t perChar = 0;
+    bool operator==(const RoomKey&) const = default;
+  };
+  std::vector<std::pair<RoomKey, int64_t>> rooms_;
+  uint64_t digestGeneration_ = 0, digest_ = 0;
   // The shortest telling forms of each kind's texts, kept from rebuild to
   // rebuild while the kind has the same Strings (of the same lengths) and
   // the measure is the same: most rebuilds (a metric, a baseline, the
