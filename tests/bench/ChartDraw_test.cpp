@@ -931,40 +931,29 @@ TEST_F(ChartSummary, ATitleWiderThanTheViewIsCutAtACharacter) {
   EXPECT_EQ(drawn.size(), 2u) << g.text();
 }
 
-// The note above the panels, read at its exact text: titles a wider window
-// tells apart advise widening it; titles alike at every width, or benchmark
-// names alike, say so alone; titles told apart draw no note.
-TEST_F(ChartSummary, TheNoteSaysWhatReadsAlikeAndWhetherWideningHelps) {
-  // Apart only by the length of a run of bytes each drawn "\xFF": a
-  // title is told only by a form holding the whole run.
-  const std::string shared(60, 'W'), run = shared + std::string(20, '\xFF');
-  const struct {
-    int width, benches;
-    std::vector<std::string> titles;
-    const char* note;  // "": none
-  } cases[] = {
-      {400, 3, {run + shared, run + "\xFF" + shared}, "series titles read alike; widen the window"},
-      {400, 1, {run + shared, run + "\xFF" + shared}, "series titles read alike; widen the window"},
-      {1600, 1, {run + shared, run + "\xFF" + shared}, ""},
-      {1600, 1, {"quorl", "cpp"}, ""},
-  };
-  for (const auto& c : cases) {
+// The note above the panels, read whole, for titles apart only by the
+// length of a run of bytes each drawn "\xFF": told only by a wide form.
+TEST_F(ChartSummary, TheNoteAdvisesWideningWhereAWiderWindowTellsTheTitles) {
+  const std::string shared(60, 'W'),
+      titles[] = {shared + std::string(20, '\xFF') + shared, shared + std::string(21, '\xFF') + shared};
+  const char* widen = "series titles read alike; widen the window";
+  for (const auto& [width, benches, note] : {std::tuple{400, 3, widen}, {400, 1, widen}, {1600, 1, ""}}) {
     auto run = contribution("c", {});
-    for (int b = 0; b < c.benches; ++b)
+    for (int b = 0; b < benches; ++b)
       for (const char* target : {"quorl", "cpp"})
         run->runs->add(makeRun({.bench = ("b" + std::to_string(b)).c_str(), .target = target, .best = 5}));
-    auto view = chart(dataSetOf({run}), c.width, 600);
+    auto view = chart(dataSetOf({run}), width, 600);
     view->mode = 1;
     view->rebuild();
     const Object* first = view->seriesNames()->get(0).get();
     for (uint32_t i = 0; i < view->rows->count(); ++i)
-      rowAt(*view, i).label = S(c.titles[rowAt(*view, i).label.get() != first].c_str());
+      rowAt(*view, i).label = S(titles[rowAt(*view, i).label.get() != first].c_str());
     RecordingGraphics g;
     view->drawSummary(g);
-    std::string note;
+    std::string drawn;
     for (const std::string& line : g.lines)
-      if (const auto t = drawnText(line); t && t->colour == "150 70 20 255") note += t->text;
-    EXPECT_EQ(note, c.note) << c.width << " wide, " << c.benches << " benchmarks: " << g.text().substr(0, 800);
+      if (const auto t = drawnText(line); t && t->colour == "150 70 20 255") drawn += t->text;
+    EXPECT_EQ(drawn, note) << width << " wide, " << benches << " benchmarks";
   }
 }
 

@@ -286,7 +286,8 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto c = contribution("c", {});
   for (int b = 0; b < 40; ++b)
     for (int t = 0; t < 20; ++t)
-      c->runs->add(makeRun({.bench = ("b" + std::to_string(b)).c_str(), .target = ("t" + std::to_string(t)).c_str(), .best = 5}));
+      c->runs->add(
+          makeRun({.bench = ("b" + std::to_string(b)).c_str(), .target = ("t" + std::to_string(t)).c_str(), .best = 5}));
   for (const char* opt : {"O2", "O3"}) c->runs->add(makeRun({.bench = "b39", .target = "foo", .opt = opt, .best = 5}));
   c->runs->add(makeRun({.bench = "b39", .target = "foo O2", .best = 5}));
   auto view = chart(dataSetOf({c}), 800, 600);
