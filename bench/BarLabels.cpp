@@ -132,21 +132,18 @@ int64_t BarLabels::columnRoom(int64_t W, const TextMeasure& measure, const std::
     digest_ = h;
     digestGeneration_ = generation_;
   }
-  const RoomKey key{digest_, W, measure.size, measure.perChar};
-  const auto it = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& kept) { return kept.first == key; });
-  if (it != rooms_.end()) return it->second;
-  const int64_t decided = decide(room(W, measure));
-  // As many widths as a window dragged back and forth comes back to.
-  constexpr size_t kKept = 16;
-  if (rooms_.size() >= kKept) rooms_.erase(rooms_.begin());
-  rooms_.emplace_back(key, decided);
-  return decided;
-}
-
-int64_t BarLabels::room(int64_t W, const TextMeasure& measure) {
+  const RoomKey key{digest_, measure.size, measure.perChar};
+  auto it = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& kept) { return kept.first == key; });
+  if (it == rooms_.end()) {
+    // As many as a few rebuilds of other texts and back, and the measures.
+    constexpr size_t kKept = 8;
+    if (rooms_.size() >= kKept) rooms_.erase(rooms_.begin());
+    const int64_t least = std::max(widestNeed(measure), BM::kLabelRoom);
+    rooms_.emplace_back(key, std::max(decide(least), least));
+    it = rooms_.end() - 1;
+  }
   const int64_t most = BM::mostLabelRoom(W);
-  if (most <= BM::kLabelRoom) return BM::kLabelRoom;
-  return std::clamp(widestNeed(measure), BM::kLabelRoom, most);
+  return most <= BM::kLabelRoom ? BM::kLabelRoom : std::min(it->second, most);
 }
 
 const std::string& BarLabels::Group::form(int32_t j) const {

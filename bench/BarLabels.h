@@ -62,14 +62,13 @@ class BarLabels {
   std::vector<uint32_t> machines;
 
   // -- Read by a draw ------------------------------------------------------------
-  // The room of the label column in a chart W pixels wide, before any
-  // group is asked whether it tells its rows apart there.
-  int64_t room(int64_t W, const TextMeasure& measure);
   // The label column's room for the whole chart W pixels wide: one number
   // for every group, so that a chart drawn in slices starts its plot at one
-  // x in each. `decide` works it out from room() over every group; the
-  // answer is kept for the rows' texts (across rebuilds of the same texts),
-  // the width and the measure.
+  // x in each. `decide` gives, from the least room (kLabelRoom, or wider
+  // where a label needs it), the least in which every group tells its rows
+  // apart (INT64_MAX where one never does); the answer is kept for the
+  // rows' texts (across rebuilds of the same texts) and the measure, and
+  // held to each width's widest column.
   int64_t columnRoom(int64_t W, const TextMeasure& measure, const std::function<int64_t(int64_t)>& decide);
 
   // The labels of the group of rows begin to end, their forms made at
@@ -134,11 +133,10 @@ class BarLabels {
   };
   NeedKey needKey_;
   int64_t need_ = -1;
-  // The column's rooms decided, the most recent last, each for the rows'
-  // texts (a digest of them, worked out once a restart) and the width.
+  // The rooms decided, the most recent last, each for the rows' texts (a
+  // digest of them, worked out once a restart) and the measure.
   struct RoomKey {
     uint64_t texts = 0;
-    int64_t W = 0;
     int32_t size = 0;
     int64_t perChar = 0;
     bool operator==(const RoomKey&) const = default;

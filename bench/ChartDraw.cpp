@@ -354,30 +354,31 @@ void drawBarRow(const BarPass& p, const ChartRow& row, const std::string& label,
 
 const chart::TextMeasure kLabelMeasure{BM::kRowTextSize, BM::kTextCharW};
 
-// The label column's room for the whole chart: the chart's, or wider where
-// a group tells its rows apart only in a wider one (the least such room, up
-// to the widest the column grows to, found by halving). Decided once for
-// every group, those out of sight too, so that every slice of a tall chart
-// starts its plot at one x. The groups are asked from the last, so that the
-// first ones, in sight on a first draw, are those its labels keep.
+// The label column's room for the whole chart: the least that tells the
+// rows of every group apart, found by halving for a group that needs more
+// than the chart's least room, and held to the widest the column grows to.
+// Decided once for every group, those out of sight too, so that every slice
+// of a tall chart starts its plot at one x, and for any width, so that a
+// resize makes no label again. The groups are asked from the last, so that
+// the first ones, in sight on a first draw, are those its labels keep.
 int64_t labelRoomOfChart(const BarPass& p, const ChartView& view, int32_t n) {
   chart::BarLabels& labels = view.barLabels();
   return labels.columnRoom(p.W, kLabelMeasure, [&](int64_t room) {
-    const int64_t most = std::max(BM::kLabelRoom, BM::mostLabelRoom(p.W));
+    // The widest column of the widest frame.
+    const int64_t most = std::max(room, BM::mostLabelRoom(INT16_MAX));
     std::vector<int32_t> starts;
     for (int32_t i = 0; i < n; i = view.groupEnd(i)) starts.push_back(i);
-    for (auto g = starts.rbegin(); g != starts.rend() && room < most; ++g) {
+    for (auto g = starts.rbegin(); g != starts.rend(); ++g) {
       const int32_t i = *g, e = view.groupEnd(i);
       const auto told = [&](int64_t r) {
         return labels.group(i, e, i, e, r, kLabelMeasure).told() == chart::LabelSet::Told::apart;
       };
       if (told(room)) continue;
+      if (!told(most)) return INT64_MAX;
       int64_t lo = room, hi = most;  // lo does not tell them apart
-      if (told(hi)) {
-        while (hi - lo > 1) {
-          const int64_t mid = lo + (hi - lo) / 2;
-          (told(mid) ? hi : lo) = mid;
-        }
+      while (hi - lo > 1) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        (told(mid) ? hi : lo) = mid;
       }
       room = hi;
     }
