@@ -934,14 +934,12 @@ TEST_F(ChartSummary, ATitleWiderThanTheViewIsCutAtACharacter) {
 // The note above the panels, read whole, for titles apart only by the
 // length of a run of bytes each drawn "\xFF": told only by a wide form.
 TEST_F(ChartSummary, TheNoteAdvisesWideningWhereAWiderWindowTellsTheTitles) {
-  const std::string shared(60, 'W'),
-      titles[] = {shared + std::string(20, '\xFF') + shared, shared + std::string(21, '\xFF') + shared};
+  const std::string w(60, 'W'), titles[] = {w + std::string(20, '\xFF') + w, w + std::string(21, '\xFF') + w};
   const char* widen = "series titles read alike; widen the window";
   for (const auto& [width, benches, note] : {std::tuple{400, 3, widen}, {400, 1, widen}, {1600, 1, ""}}) {
     auto run = contribution("c", {});
-    for (int b = 0; b < benches; ++b)
-      for (const char* target : {"quorl", "cpp"})
-        run->runs->add(makeRun({.bench = ("b" + std::to_string(b)).c_str(), .target = target, .best = 5}));
+    for (int b = 0; b < 2 * benches; ++b)
+      run->runs->add(makeRun({.bench = std::to_string(b / 2).c_str(), .target = b % 2 ? "cpp" : "quorl", .best = 5}));
     auto view = chart(dataSetOf({run}), width, 600);
     view->mode = 1;
     view->rebuild();

@@ -279,17 +279,14 @@ TEST_F(DrawnNames, NamedCorpusBarLabelsReadApart) {
   }
 }
 
-// A chart taller than a 16-bit frame, drawn in slices, whose last group
-// alone needs the widest label column (two items of other parts read
-// "foo O2"): every slice starts its plot at that one x.
+// A chart drawn in slices whose last group alone needs the widest label
+// column (two items of other parts read "foo O2"): one plot edge in all.
 TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto c = contribution("c", {});
-  for (int b = 0; b < 40; ++b)
-    for (int t = 0; t < 20; ++t)
-      c->runs->add(
-          makeRun({.bench = ("b" + std::to_string(b)).c_str(), .target = ("t" + std::to_string(t)).c_str(), .best = 5}));
-  for (const char* opt : {"O2", "O3"}) c->runs->add(makeRun({.bench = "b39", .target = "foo", .opt = opt, .best = 5}));
-  c->runs->add(makeRun({.bench = "b39", .target = "foo O2", .best = 5}));
+  for (int k = 0; k < 800; ++k)
+    c->runs->add(makeRun({.bench = std::to_string(k / 20).c_str(), .target = std::to_string(k % 20).c_str(), .best = 5}));
+  for (const char* opt : {"O2", "O3"}) c->runs->add(makeRun({.bench = "39", .target = "foo", .opt = opt, .best = 5}));
+  c->runs->add(makeRun({.bench = "39", .target = "foo O2", .best = 5}));
   auto view = chart(dataSetOf({c}), 800, 600);
   view->rebuild();
   ASSERT_GT(view->height(), 32767);
