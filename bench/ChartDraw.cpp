@@ -5,7 +5,7 @@
 // rounded panel per benchmark, kRowPitch a
 // row; grid lines and tick labels on one scale for all benchmarks; a
 // caption under the last panel. Every text is held to its room (measured,
-// ChartNames.h), and error bars to the plot.
+// DrawnText.h), and error bars to the plot.
 //
 //   1. Sizes
 //   2. The bar charts: scale, panels, axis, row labels, rows, caption
@@ -19,10 +19,10 @@
 #include "bench/BarLabels.h"
 #include "bench/ChartCanvas.h"
 #include "bench/ChartMetrics.h"
-#include "bench/ChartNames.h"
 #include "bench/ChartView.h"
 #include "bench/HeatMap.h"
 #include "bench/HeatMapDraw.h"
+#include "bench/LabelSet.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
@@ -354,56 +354,75 @@ void drawBarRow(const BarPass& p, const ChartRow& row, const std::string& label,
 
 const chart::TextMeasure kLabelMeasure{BM::kRowTextSize, BM::kTextCharW};
 
-// The label column's room for the groups in sight: the chart's, or wider
-// where a group in sight tells its rows apart only in a wider one (the
-// least such room, up to the widest the column grows to, found by halving).
-int64_t labelRoomInSight(const BarPass& p, const ChartView& view, int32_t n) {
+// The label column's room for the whole chart: the least that tells the
+// rows of every group apart, found by halving for a group that needs more
+// than the chart's least room, and held to the widest the column grows to.
+// Decided once for every group, those out of sight too, so that every slice
+// of a tall chart starts its plot at one x, and for any width, so that a
+// resize makes no label again. The groups are asked from the last, so that
+// the first ones, in sight on a first draw, are those its labels keep.
+int64_t labelRoomOfChart(const BarPass& p, const ChartView& view, int32_t n) {
   chart::BarLabels& labels = view.barLabels();
-  int64_t room = labels.room(p.W, kLabelMeasure);
-  const int64_t most = std::max(BM::kLabelRoom, BM::mostLabelRoom(p.W));
-  forGroupsInBand(p, view, n, [&](int32_t i, int32_t e, int64_t, int32_t skip, int32_t last) {
-    const auto told = [&](int64_t r) {
-      return labels.group(i, e, i + skip, i + last, r, kLabelMeasure).told() == chart::LabelSet::Told::apart;
-    };
-    if (room >= most || told(room)) return;
-    int64_t lo = room, hi = most;  // lo does not tell them apart
-    if (told(hi)) {
+  return labels.columnRoom(p.W, kLabelMeasure, [&](int64_t room) {
+    // The widest column of the widest frame.
+    const int64_t most = std::max(room, BM::mostLabelRoom(INT16_MAX));
+    std::vector<int32_t> starts;
+    for (int32_t i = 0; i < n; i = view.groupEnd(i)) starts.push_back(i);
+    for (auto g = starts.rbegin(); g != starts.rend(); ++g) {
+      const int32_t i = *g, e = view.groupEnd(i);
+      const auto told = [&](int64_t r) {
+        return labels.group(i, e, i, e, r, kLabelMeasure).told() == chart::LabelSet::Told::apart;
+      };
+      if (told(room)) continue;
+      if (!told(most)) return INT64_MAX;
+      int64_t lo = room, hi = most;  // lo does not tell them apart
       while (hi - lo > 1) {
         const int64_t mid = lo + (hi - lo) / 2;
         (told(mid) ? hi : lo) = mid;
       }
+      room = hi;
     }
-    labels.widen(hi, kLabelMeasure);
-    room = labels.room(p.W, kLabelMeasure);
+    return room;
   });
-  return room;
 }
 
 // What a group says on its title line when even the widest label column
-// cannot tell its rows apart.
-constexpr const char* kAlikeNote = "rows read alike; widen the window";
+// cannot tell its rows apart: with the advice only where a wider window,
+// with its wider column, would tell them.
+constexpr const char* kAlikeNote = "rows read alike";
+constexpr const char* kNarrowNote = "rows read alike; widen the window";
 
 // The title of the group that starts at row i: its benchmark, told apart
 // from every other group's by the one rule of names, in the room.
-std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room, const chart::TextMeasure& measure) {
+// `told`: whether the title is told from the others there.
+std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room, const chart::TextMeasure& measure,
+                       bool* told = nullptr) {
   chart::BarLabels& labels = view.barLabels();
   if (labels.titleOf.empty()) {
+    std::vector<int32_t> firsts;
+    std::vector<Ref<String>> benches;  // held while their texts are read
+    std::vector<std::string_view> texts;
     for (int32_t g = 0; g < n; g = view.groupEnd(g)) {
       const ChartRow* row = rowAt(*view.rows, static_cast<uint32_t>(g));
-      const Ref<String> bench = row ? view.shownName(row->bench) : nullptr;
-      const std::string_view text[1] = {bench ? chart::drawnText(*bench) : std::string_view()};
-      labels.titleOf.emplace(g, labels.titles.add(text));
+      const Ref<String>& bench = benches.emplace_back(row ? view.shownName(row->bench) : nullptr);
+      firsts.push_back(g);
+      texts.push_back(bench ? chart::drawnText(*bench) : std::string_view());
     }
+    const std::vector<uint32_t> items = labels.titleItems(texts);
+    for (size_t k = 0; k < firsts.size(); ++k) labels.titleOf.emplace(firsts[k], items[k]);
   }
   const auto it = labels.titleOf.find(i);
   if (it == labels.titleOf.end()) return {};
   const uint32_t item[1] = {it->second};
   labels.titles.forms(item, room, measure);
+  if (told) *told = labels.titles.told(item[0]);
   return labels.titles.form(item[0]).value_or(std::string());
 }
 
 // Titles and rows of the groups in the band. A title is cut to the panel,
-// less the note of a group whose rows read alike.
+// less the note of a group whose rows read alike; the note is cut to half
+// the panel where the title needs the room to be told from the others (a
+// name's escapes are wide).
 void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
   const chart::TextMeasure titleMeasure{BM::kBenchSize, BM::kBenchCharW};
   const chart::TextMeasure noteMeasure{BM::kNoteSize, BM::kTextCharW};
@@ -411,8 +430,14 @@ void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
     const chart::BarLabels::Group& labels = view.barLabels().group(i, e, i + skip, i + last, p.labelRoom, kLabelMeasure);
     if (p.shown.meetsY(y + BM::kBenchDY - kSlack, y + BM::kBenchDY + kSlack)) {
       int64_t titleRight = BM::textRight(p.W);
-      if (labels.told() != chart::LabelSet::Told::apart) {
-        const std::string note = chart::fitText(kAlikeNote, titleRight - BM::kBenchX, noteMeasure);
+      // The note speaks for every row of the group, those out of sight too.
+      const chart::LabelSet::Told rows = view.barLabels().group(i, e, i, e, p.labelRoom, kLabelMeasure).told();
+      if (rows != chart::LabelSet::Told::apart) {
+        const char* said = rows == chart::LabelSet::Told::alike ? kAlikeNote : kNarrowNote;
+        std::string note = chart::fitText(said, titleRight - BM::kBenchX, noteMeasure);
+        bool told = true;
+        groupTitle(view, n, i, titleRight - noteMeasure.widthOf(note) - BM::kTextGap - BM::kBenchX, titleMeasure, &told);
+        if (!told) note = chart::fitText(said, (titleRight - BM::kBenchX) / 2, noteMeasure);
         const int64_t x = titleRight - noteMeasure.widthOf(note);
         p.canvas.text(note.c_str(), x, y + BM::kNoteDY, 150, 70, 20, BM::kNoteSize);
         titleRight = x - BM::kTextGap;
@@ -463,10 +488,10 @@ void ChartView::drawBars(UXGraphics& graphics) const {
   const double top = M > 0 ? M : 1.0;
   const double step = niceStep(top);
   const int64_t ticks = static_cast<int64_t>(chart::toI32(top / step)) + 1;
-  // The plot starts right of the label column, as wide as the rows in
-  // sight need.
+  // The plot starts right of the label column, as wide as the chart's rows
+  // need.
   const BarPass sizing{canvas, shown, W, 0, 0, 0, 0, step, 0, ticks, metric};
-  const int64_t labelRoom = labelRoomInSight(sizing, *this, static_cast<int32_t>(n));
+  const int64_t labelRoom = labelRoomOfChart(sizing, *this, static_cast<int32_t>(n));
   const int64_t L = BM::plotLeft(labelRoom), R = BM::plotRight(W, L);
   const BarPass pass{canvas, shown, W, L, R, R - L, labelRoom, step, step * static_cast<double>(ticks), ticks, metric};
 

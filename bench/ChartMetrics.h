@@ -7,7 +7,7 @@
 // are estimated at so many pixels a byte or a character (the ...ByteW and
 // ...CharW values), except the bar chart's tick labels, which are measured
 // by the driver: they stand side by side and must not touch. A text cut to
-// its room is cut in the driver's measure (ChartNames.h), the estimates
+// its room is cut in the driver's measure (DrawnText.h), the estimates
 // standing in without a driver.
 #pragma once
 
@@ -175,7 +175,7 @@ struct SummaryMetrics {
 //
 // The names column is as wide as the widest name needs, at least
 // kNamesMinW and at most a kNamesShare-th of the map's width (never less
-// than kNamesMinW); a name wider than that is shortened (ChartNames.h).
+// than kNamesMinW); a name wider than that is shortened (ShortForms.h).
 // Column j starts at the names column's width + j cellW, cellW being the
 // width left after the names column and kRightMargin shared among the
 // columns, within kMinCell..kMaxCell.

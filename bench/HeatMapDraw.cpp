@@ -19,12 +19,12 @@
 #include "bench/BHelp.h"
 #include "bench/ChartCanvas.h"
 #include "bench/ChartMetrics.h"
-#include "bench/ChartNames.h"
+#include "bench/DrawnText.h"
 #include "bench/FlatIndex.h"
-#include "bench/TextKeys.h"
 #include "bench/HeatMap.h"
 #include "bench/HeatMapHeadings.h"
 #include "bench/ResultModel.h"
+#include "bench/TextKeys.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
 
@@ -461,7 +461,9 @@ class HeatMapPicture {
     add(headings_->alikeColumns > 0, headings_->alikeColumns, M_, " headings read alike");
     add(headings_->alikeNames > 0, headings_->alikeNames, N_, " names read alike");
     if (!note.empty()) {
-      note = chart::fitText(note + "; narrow the filters", map_.width - L::kTitleX - L::kRightMargin,
+      // The advice where it helps: fewer series are all shown.
+      if (shown_ < M_) note += "; narrow the filters";
+      note = chart::fitText(note, map_.width - L::kTitleX - L::kRightMargin,
                             {L::kNoteSize, L::kSettingCharW});
       canvas_.text(note.c_str(), left + L::kTitleX, top + L::kNoteY, 150, 70, 20, L::kNoteSize);
     }

@@ -2,8 +2,8 @@
 // (HeatMapHeadings.h).
 //
 // Each part is read on its own first: for every distinct text of the part,
-// the distinct texts its form reads as, among the candidates FoldedTexts
-// finds. An item is then alike when some other item has, in every part, a
+// the distinct texts its form reads as, found through a PieceIndex of the
+// part's texts folded. An item is then alike when some other item has, in every part, a
 // text its form reads as: its parts' readers are few, so their
 // combinations are looked up among the items.
 #include "bench/HeatMapHeadings.h"
@@ -12,7 +12,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "bench/ChartNames.h"
+#include "bench/DrawnText.h"
+#include "bench/NameParts.h"
 #include "bench/TextKeys.h"
 
 namespace quorl::chart {
@@ -23,14 +24,6 @@ namespace {
 // forms of such an item read as many others in more than one part.
 constexpr uint64_t kMostCombinations = 1u << 16;
 
-// Whether form f reads as text t where f stands before another part (not
-// `last`): there a form without an ellipsis is seen ending, and stands
-// for its whole text alone.
-bool readsIn(std::string_view f, std::string_view t, bool last) {
-  if (!last && f.find(kEllipsis) == std::string_view::npos) return f == t;
-  return readsAs(f, t);
-}
-
 // One part read on its own.
 struct PartReading {
   std::vector<uint32_t> id;  // by item: its distinct text
@@ -39,7 +32,7 @@ struct PartReading {
   std::vector<std::vector<uint32_t>> readers;
 };
 
-PartReading readingOf(const ItemPart& part, bool last) {
+PartReading readingOf(const ItemPart& part) {
   PartReading out;
   std::unordered_map<std::string_view, uint32_t> idOf;
   std::vector<std::string_view> texts, forms;
@@ -53,15 +46,23 @@ PartReading readingOf(const ItemPart& part, bool last) {
     distinct.push_back(it->second);
   }
   for (const uint32_t k : part.of) out.id.push_back(distinct[k]);
-  const FoldedTexts folded(texts);
+  std::vector<std::string> folded;
+  for (const std::string_view t : texts) folded.push_back(textkeys::folded(t));
+  const PieceIndex index(std::vector<std::string_view>(folded.begin(), folded.end()));
   const auto D = static_cast<uint32_t>(texts.size());
   out.readers.resize(D);
   for (uint32_t d = 0; d < D; ++d) {
     const std::string f = textkeys::folded(forms[d]);
-    if (!readsIn(f, folded.texts[d], last)) continue;
-    out.readers[d].push_back(d);
-    for (const uint32_t k : folded.candidates(f))
-      if (k != d && readsIn(f, folded.texts[k], last)) out.readers[d].push_back(k);
+    if (!readsAs(f, folded[d])) continue;
+    std::vector<uint32_t>& readers = out.readers[d];
+    readers.push_back(d);
+    // More readers than combinations are looked up make the item alike.
+    index.anyReading(f, [&](uint32_t k) {
+      if (k != d) readers.push_back(k);
+      return readers.size() > kMostCombinations;
+    });
+    std::sort(readers.begin() + 1, readers.end());
+    readers.erase(std::unique(readers.begin() + 1, readers.end()), readers.end());
   }
   return out;
 }
@@ -73,7 +74,7 @@ std::vector<uint8_t> readAlike(std::span<const ItemPart> parts) {
   std::vector<uint8_t> alike(N, 0);
   if (N == 0) return alike;
   std::vector<PartReading> readings;
-  for (size_t p = 0; p < parts.size(); ++p) readings.push_back(readingOf(parts[p], p + 1 == parts.size()));
+  for (const ItemPart& part : parts) readings.push_back(readingOf(part));
   // Each item's distinct texts, one after another, as its key.
   const auto keyOf = [&](const auto& idAt) {
     std::string key;

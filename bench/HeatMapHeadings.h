@@ -1,5 +1,5 @@
 // What the heat map's title rows and names column show: every column's
-// heading and every line's name in its short form (ChartNames.h), and
+// heading and every line's name in its short form (NameParts.h), and
 // which of them a reader could take for another's.
 #pragma once
 
@@ -41,9 +41,8 @@ struct ItemPart {
 // Which items' drawn parts could be another item's, by the reading rule
 // (readsAs) with ASCII letter case ignored: an item is alike when each of
 // its forms reads as the same part of one other item, or when a form does
-// not read as its own text. A form that ends without an ellipsis before
-// another part stands whole there and reads as its text alone. Items with
-// the same texts in every part are one item. By item, 1 for alike.
+// not read as its own text. Items with the same texts in every part are
+// one item. By item, 1 for alike.
 std::vector<uint8_t> readAlike(std::span<const ItemPart> parts);
 
 }  // namespace chart

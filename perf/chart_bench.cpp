@@ -18,18 +18,18 @@
 
 #include "CorpusShape.h"
 #include "DiscardingGraphics.h"
-#include "bench/ChartNames.h"
 #include "bench/ChartView.h"
 #include "bench/Filter.h"
 #include "bench/HeatMap.h"
+#include "bench/NameParts.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
 #include "foundation/Map.h"
 #include "foundation/String.h"
 #include "ux/core/UXApplication.h"
 #include "ux/core/UXGraphics.h"
-#include "ux/headless/UXHeadlessDriver.h"
 #include "ux/core/UXViewTree.h"
+#include "ux/headless/UXHeadlessDriver.h"
 
 using namespace quorl;
 

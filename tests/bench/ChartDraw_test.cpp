@@ -329,7 +329,7 @@ TEST_F(ChartDraw, EveryBarChartTextIsHeldToItsRoom) {
         const bool label = t->colour == "80 80 88 255";
         EXPECT_LE(end, label ? 184 : t->colour == "24 24 28 255" || t->colour == "40 40 44 255" ? W - 10 : W)
             << line;
-        // A title is a name: cut, it reads as its benchmark (ChartNames.h).
+        // A title is a name: cut, it reads as its benchmark (DrawnText.h).
         const bool title = t->colour == "24 24 28 255" && t->size == chart::BarMetrics::kBenchSize;
         if (title) EXPECT_TRUE(chart::readsAs(t->text, cases[i].first[0].bench)) << line;
         if (const size_t cut = t->text.find(kEllipsis); cut != std::string::npos && !label && !title) {
@@ -932,6 +932,30 @@ TEST_F(ChartSummary, ATitleWiderThanTheViewIsCutAtACharacter) {
     EXPECT_LE(text.box.maxX(), 200) << text.text;
   }
   EXPECT_EQ(drawn.size(), 2u) << g.text();
+}
+
+// The note above the panels, read whole, for titles apart only by the
+// length of a run of bytes each drawn "\xFF": told only by a wide form.
+TEST_F(ChartSummary, TheNoteAdvisesWideningWhereAWiderWindowTellsTheTitles) {
+  const std::string w(60, 'W'), titles[] = {w + std::string(20, '\xFF') + w, w + std::string(21, '\xFF') + w};
+  const char* widen = "series titles read alike; widen the window";
+  for (const auto& [width, benches, note] : {std::tuple{400, 3, widen}, {400, 1, widen}, {1600, 1, ""}}) {
+    auto run = contribution("c", {});
+    for (int b = 0; b < 2 * benches; ++b)
+      run->runs->add(makeRun({.bench = std::to_string(b / 2).c_str(), .target = b % 2 ? "cpp" : "quorl", .best = 5}));
+    auto view = chart(dataSetOf({run}), width, 600);
+    view->mode = 1;
+    view->rebuild();
+    const Object* first = view->seriesNames()->get(0).get();
+    for (uint32_t i = 0; i < view->rows->count(); ++i)
+      rowAt(*view, i).label = S(titles[rowAt(*view, i).label.get() != first].c_str());
+    RecordingGraphics g;
+    view->drawSummary(g);
+    std::string drawn;
+    for (const std::string& line : g.lines)
+      if (const auto t = drawnText(line); t && t->colour == "150 70 20 255") drawn += t->text;
+    EXPECT_EQ(drawn, note) << width << " wide, " << benches << " benchmarks";
+  }
 }
 
 TEST_F(ChartSummary, SpeedUpMetricHasNoErrorBars) {

@@ -12,7 +12,9 @@
 #include "NamesCorpus.h"
 #include "Rounds.h"
 #include "ScriptedDriver.h"
-#include "bench/ChartNames.h"
+#include "bench/LabelSet.h"
+#include "bench/NameParts.h"
+#include "bench/ShortForms.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
 #include "ux/core/UXApplication.h"
@@ -93,8 +95,9 @@ bool ellipsesStandForSomething(std::string_view form, std::string_view text) {
   return text.size() >= end + 1 + pieces.back().size() && text.ends_with(pieces.back());
 }
 
-// Every form fits its room, is cut between characters, is whole where it fits,
-// reads as its own text, and as no other where the room can tell it apart.
+// Every form fits its room, is cut between characters, is whole where it fits
+// (whatever begins or ends with it), reads as its own text unless nothing
+// fits, and as no other where the room can tell it apart.
 void expectRules(const std::vector<std::string_view>& texts, const std::vector<std::string>& forms, int64_t room,
                  const TextMeasure& m, const std::string& row) {
   ASSERT_EQ(forms.size(), texts.size()) << row;
@@ -102,17 +105,9 @@ void expectRules(const std::vector<std::string_view>& texts, const std::vector<s
     EXPECT_LE(m.widthOf(forms[i]), room) << row << ": " << forms[i];
     EXPECT_TRUE(String::withBytes(forms[i].data(), uint32_t(forms[i].size()))->isValidUtf8())
         << row << ": " << forms[i];
-    // A text that fits stands whole, unless it begins another: then a cut
-    // form must read as no other.
-    const bool beginsAnother = std::any_of(texts.begin(), texts.end(), [&](std::string_view t) {
-      return t != texts[i] && t.starts_with(texts[i]);
-    });
     if (m.widthOf(texts[i]) > room) EXPECT_NE(forms[i], texts[i]) << row;
-    else if (!beginsAnother) EXPECT_EQ(forms[i], texts[i]) << row;
-    else if (forms[i] != texts[i])
-      for (size_t j = 0; j < texts.size(); ++j)
-        EXPECT_FALSE(texts[i] != texts[j] && chart::readsAs(forms[i], texts[j])) << row << ": " << forms[i];
-    EXPECT_TRUE(chart::readsAs(forms[i], texts[i])) << row << ": " << forms[i] << " for " << texts[i];
+    else EXPECT_EQ(forms[i], texts[i]) << row;
+    EXPECT_TRUE(forms[i].empty() || chart::readsAs(forms[i], texts[i])) << row << ": " << forms[i] << " for " << texts[i];
     EXPECT_TRUE(ellipsesStandForSomething(forms[i], texts[i])) << row << ": " << forms[i] << " for " << texts[i];
     if (forms[i] == texts[i] || room < tellingRoom(texts, i, m)) continue;  // whole is all it can show
     for (size_t j = 0; j < texts.size(); ++j)
@@ -128,10 +123,10 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
     bool reads;
   } rows[] = {
       {"abc", "abc", true},
-      {"ab", "abc", true},  // no ellipsis, shorter: its beginning
+      {"ab", "abc", false},  // no ellipsis: whole, the name equal to it alone
       {"abd", "abc", false},
       {"abcd", "abc", false},
-      {"", "abc", true},
+      {"", "abc", false},
       {"a" + kDots + "c", "abc", true},
       {"a" + kDots + "c", "ac", true},
       {"ab" + kDots + "bc", "abc", false},  // the ends may not overlap
@@ -147,8 +142,45 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
       {"a" + kDots + "z" + kDots + "z", "a_zz", true},
       {"a" + kDots + "x" + kDots + "x" + kDots + "z", "a_x_z", false},  // each piece after the one before
       {kDots, "anything", true},
+      {"a\\" + kDots + "c", "a\\\xE2\x80\xA6" "c", true},  // a shown name's own "…", escaped: no cut
+      {"a\\" + kDots + "c", "a\\xc", false},
+      {"a\\\\" + kDots, "a\\\\c", true},  // an escaped backslash, then a cut
   };
   for (const auto& r : rows) EXPECT_EQ(chart::readsAs(r.form, r.name), r.reads) << r.form << " as " << r.name;
+}
+
+// The piece index offers exactly the texts a form reads as, whichever run
+// or piece it reads them through, and stops when told: over texts sharing
+// long ends and forms cut from them, a character changed at times.
+TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
+  std::mt19937 rng(58);
+  const std::string ends[] = {"", "xy", "spectral_norm_"};
+  for (int round = 0; round < test::rounds(400); ++round) {
+    const std::string front = ends[rng() % 3], back = ends[rng() % 3];
+    std::set<std::string> distinct;
+    for (size_t n = 1 + rng() % 150; distinct.size() < n;) {
+      std::string t = front;
+      for (size_t k = rng() % 16; k > 0; --k) t += "abc"[rng() % 3];
+      distinct.insert(t + back);
+    }
+    std::vector<std::string> texts(distinct.begin(), distinct.end());
+    std::shuffle(texts.begin(), texts.end(), rng);
+    const chart::PieceIndex index(std::vector<std::string_view>(texts.begin(), texts.end()));
+    for (int k = 0; k < 20; ++k) {
+      const std::string& t = texts[rng() % texts.size()];
+      const auto upTo = [&](size_t from) { return from + rng() % (t.size() - from + 1); };
+      const size_t a = upTo(0), m = upTo(a), e = upTo(m), c = upTo(e);
+      std::string f = rng() % 5 == 0 ? t : t.substr(0, a) + kDots + (m < e ? t.substr(m, e - m) + kDots : "") + t.substr(c);
+      if (!f.empty() && rng() % 3 == 0) f[rng() % f.size()] = 'c';  // maybe inside an ellipsis: then no ellipsis there
+      std::set<uint32_t> offered, reads;
+      index.anyReading(f, [&](uint32_t i) { return offered.insert(i), false; });
+      for (uint32_t i = 0; i < texts.size(); ++i)
+        if (chart::readsAs(f, texts[i])) reads.insert(i);
+      EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
+      EXPECT_EQ(index.anyReading(f, [](uint32_t) { return true; }), !reads.empty()) << f;
+    }
+    if (HasFailure()) return;
+  }
 }
 
 TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {
@@ -368,7 +400,8 @@ TEST_F(Measured, PartedNamesKeepTheirFirstPartWhole) {
         EXPECT_LE(m.widthOf(forms[i]), room) << row;
         EXPECT_TRUE(chart::readsAs(forms[i], texts[i])) << row;
         const std::string& first = firsts[firstOf[i]];
-        EXPECT_TRUE(m.widthOf(first) > room || forms[i].starts_with(first)) << row;
+        // Whole where it fits, with the mark of the rest's cut where there is one.
+        EXPECT_TRUE(m.widthOf(forms[i] == texts[i] ? first : first + kDots) > room || forms[i].starts_with(first)) << row;
         // The rests after the same first part, and the room they are left.
         std::vector<std::string_view> same;
         size_t self = 0;
@@ -548,20 +581,57 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   const int64_t room = set.tellingRoom(m);
   EXPECT_GT(room, 6 * 6);
   EXPECT_EQ(set.forms(all, room, m), chart::LabelSet::Told::apart) << room;
-  // One item that begins another: cut to tell it apart, whatever the room.
+  // One item that begins another: whole where it fits, the longer one cut
+  // to a form that does not read as it.
   chart::LabelSet prefix(kBarJoints);
   const uint32_t a = prefix.add(partsOf({"quorl", "x86-64", "O3"})),
-                 b = prefix.add(partsOf({"quorl", "x86-64", "O3", "AMD"}));
+                 b = prefix.add(partsOf({"quorl", "x86-64", "O3", "AMD EPYC 9654"}));
   const uint32_t both[] = {a, b};
   EXPECT_EQ(prefix.forms(both, 6 * 100, m), chart::LabelSet::Told::apart);
-  EXPECT_EQ(*prefix.form(b), "quorl  x86-64 O3  AMD");
-  EXPECT_FALSE(chart::readsAs(*prefix.form(a), prefix.whole(b))) << *prefix.form(a);
-  // Items no room tells apart: a name that begins, ends and holds the others.
-  chart::LabelSet alike({""});
-  std::vector<uint32_t> three;
-  for (const char* t : {"ab", "abX", "Yab", "aXb"}) three.push_back(alike.add(std::vector<std::string_view>{t}));
-  EXPECT_EQ(alike.forms(three, 6 * 100, m), chart::LabelSet::Told::alike);
-  EXPECT_EQ(alike.tellingRoom(m), -1);
+  EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
+  EXPECT_EQ(*prefix.form(b), "quorl  x86-64 O3  AMD EPYC 9654");
+  EXPECT_EQ(prefix.forms(both, 6 * 20, m), chart::LabelSet::Told::apart);
+  EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
+  EXPECT_FALSE(chart::readsAs(*prefix.form(b), prefix.whole(a))) << *prefix.form(b);
+  // Items are their parts: "foo" at O2 and a series "foo O2" read alike at every room.
+  chart::LabelSet twins(kBarJoints);
+  const uint32_t two[] = {twins.add(partsOf({"foo", "", "O2"})), twins.add(partsOf({"foo O2"}))};
+  EXPECT_TRUE(two[0] != two[1] && twins.forms(two, 600, m) == chart::LabelSet::Told::alike && twins.tellingRoom(m) < 0);
+}
+
+// Texts of what a reader sees as characters (an accented letter, emoji with
+// a variation selector, a skin tone or joined, flags, Hebrew with its point,
+// escapes of shown names): every cut and every piece of a form stands between two.
+TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
+  static const char* const seen[] = {"a", "Z", " ", "e\xCC\x81", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+      "\xD7\xA9\xD6\xB8", "\\t", "\\xFF", "\\\\", "\\\xE2\x80\xA6"};
+  useDriver(false);
+  const TextMeasure m{12, 7};
+  std::mt19937 rng(57);
+  for (int round = 0; round < test::rounds(200) && !HasFailure(); ++round) {
+    std::vector<std::string> texts(2 + rng() % 4);
+    std::set<std::pair<size_t, size_t>> between;  // (text, byte) where a cut may fall
+    for (size_t k = 0; k < texts.size(); ++k)
+      for (size_t c = 0, chars = 3 + rng() % 16; c <= chars; ++c) between.insert({k, (texts[k] += c ? seen[rng() % std::size(seen)] : "").size()});
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    for (int64_t room = 7; room < 160; room += 7 + int64_t(rng() % 9)) {
+      const std::vector<std::string> forms = chart::shortForms(views, room, m);
+      for (size_t k = 0; k < texts.size(); ++k) {
+        const std::string_view t = texts[k];
+        for (int64_t r = room - 7; r < room; ++r)  // every room, the forms' rooms sparsely
+          if (const std::string fit = chart::fitText(t, r, m); fit != t && !fit.empty())
+            EXPECT_TRUE(between.count({k, fit.size() - kDots.size()})) << fit;
+        std::string_view f = forms[k];  // its pieces, each where it stands in the text
+        for (size_t at = 0, piece = 0, cut; !f.empty(); f.remove_prefix(cut == f.npos ? f.size() : cut + kDots.size()), ++piece) {
+          const std::string_view p = f.substr(0, cut = chart::findCut(f));
+          const size_t from = cut == std::string_view::npos ? t.size() - p.size() : piece == 0 ? 0 : t.find(p, at);
+          EXPECT_TRUE(between.count({k, from}) && between.count({k, from + p.size()})) << forms[k] << " of " << t;
+          at = from + p.size();
+        }
+      }
+    }
+  }
 }
 
 // Generated labels of parts, narrow to wide: `apart` from the telling room
@@ -575,7 +645,10 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
     const TextMeasure m{11, 6};
     for (int round = 0; round < test::rounds(150); ++round) {
       const auto kind = [&] { return NameKind(rng() % size_t(NameKind::count)); };
-      const auto series = namestest::generatedNames(rng, kind(), 1 + rng() % 4);
+      auto series = namestest::generatedNames(rng, kind(), 1 + rng() % 4);
+      // Every third round a series ending in a "…" of its own; every third an item
+      // of other parts whose whole is another's ("foo  x86-64" of no architecture).
+      if (round % 3 == 1) series.push_back(series[0].substr(0, 5) + kDots);
       const auto machines = namestest::generatedNames(rng, kind(), 1 + rng() % 12);
       const std::vector<std::string> archs = {"x86-64", "arm64"}, levels = {"O2", "O3"};
       // `late` takes the same labels with forms asked halfway: what it
@@ -590,19 +663,23 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
         items.push_back(set.add(parts));
         late.add(parts);
         if (k == count / 2) late.forms(items, 60 + rng() % 200, m);
+        const std::vector<std::string> twin = {texts[0] + "  " + texts[1], "", texts[2], texts[3]};
+        if (k == 0 && round % 3 == 2) items.push_back(set.add(partsOf(twin))), late.add(partsOf(twin));
       }
       const std::string row = "round " + std::to_string(round) + (driver ? " driver" : "");
       const int64_t telling = set.tellingRoom(m);
-      ASSERT_GE(telling, 0) << row;
+      ASSERT_TRUE(telling >= 0 || round % 3 != 0) << row;
       for (const int64_t room : {int64_t(20), int64_t(60 + rng() % 200), int64_t(160), telling, int64_t(2000)}) {
         const chart::LabelSet::Told told = set.forms(items, room, m);
         EXPECT_EQ(late.forms(items, room, m), told) << row << " in " << room;
         for (uint32_t i : items) EXPECT_EQ(late.form(i), set.form(i)) << row << " in " << room;
-        if (room >= telling) EXPECT_EQ(told, chart::LabelSet::Told::apart) << row << " in " << room;
+        if (telling >= 0 && room >= telling) EXPECT_EQ(told, chart::LabelSet::Told::apart) << row << " in " << room;
+        EXPECT_TRUE(round % 3 != 2 || told == chart::LabelSet::Told::alike) << row << " in " << room;
         std::vector<namestest::DrawnItem> drawn;
         for (uint32_t i : items) {
           const std::string& f = *set.form(i);
           if (told == chart::LabelSet::Told::apart) EXPECT_LE(m.widthOf(f), room) << row << ": " << f;
+          EXPECT_FALSE(f.ends_with(" ")) << row << ": a part cut to nothing, unmarked, in " << f;
           drawn.push_back({std::string(set.whole(i)), f});
         }
         if (told == chart::LabelSet::Told::apart) namestest::expectToldApart(drawn, row + " in " + std::to_string(room));

@@ -13,13 +13,13 @@
 
 #include "BenchTestSupport.h"
 #include "RecordingGraphics.h"
-#include "bench/ChartNames.h"
 #include "bench/ChartView.h"
+#include "bench/DrawnText.h"
 #include "bench/Filter.h"
 #include "bench/HeatMap.h"
 #include "ux/core/UXApplication.h"
-#include "ux/headless/UXHeadlessDriver.h"
 #include "ux/core/UXViewTree.h"
+#include "ux/headless/UXHeadlessDriver.h"
 
 namespace quorl::charttest {
 

@@ -369,8 +369,7 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
   rows.push_back({"the named corpus", namestest::namedCorpus(), {20000, 300, 4000, 1200}});
   for (int round = 0; round < test::rounds(60); ++round) {
     const size_t machines = round % 4 == 3 ? 1 + rng() % 300 : 1 + rng() % 12;
-    // Odd machines left out: two apart only at their end (by "\t" and U+200B) give headings alike.
-    rows.push_back({"round " + std::to_string(round), namestest::generatedCorpus(rng, machines, false),
+    rows.push_back({"round " + std::to_string(round), namestest::generatedCorpus(rng, machines),
                     {int64_t(200 + rng() % 4000)}});
   }
   rows.push_back({"16 languages on 320 machines", namestest::ordinaryCorpus(rng, 16, 320), {800}});
@@ -380,6 +379,9 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
                       "Amd Epyc 9654 96-Core Processor (lab cluster west, rack 7, slot 13)",
                       "Ampere Altra Max M128-30 (lab cluster west, rack 7, slot 12)", "amd epyc 7763", "AMD EPYC 7764"};
     rows.push_back({"machines apart by letter case", shape, {300, 1200, 4000}});
+    // Either of two neighbours in the folded order is told only by a second look, case ignored.
+    shape.machines = {"amd epyc 7763 (lab cluster west, rack 7, slot 12)", "AMD EPYC 7764 (lab cluster west, rack 7, slot 12)"};
+    rows.push_back({"two machines apart by letter case", shape, {300}});
   }
   // One map drawn under each measure in turn: nothing kept from one draw
   // may stand for another's.
@@ -421,10 +423,10 @@ TEST_F(HeatMapNames, TheNoteSaysHowManyReadAlike) {
     std::vector<const char*> benches, series, settings;
     const char* note;
   } cases[] = {
-      {{"fib", "sieve"}, {"rust", "Rust"}, {"O3", "O3"}, "2 of 2 headings read alike; narrow the filters"},
-      {{"fib", "FIB", "sieve"}, {"rust", "rust"}, {"O2", "O3"}, "2 of 3 names read alike; narrow the filters"},
+      {{"fib", "sieve"}, {"rust", "Rust"}, {"O3", "O3"}, "2 of 2 headings read alike"},
+      {{"fib", "FIB", "sieve"}, {"rust", "rust"}, {"O2", "O3"}, "2 of 3 names read alike"},
       {{"Sieve", "sieve"}, {"rust", "Rust", "rust"}, {"O3", "O3", "O2"},
-       "2 of 3 headings read alike, 2 of 2 names read alike; narrow the filters"},
+       "2 of 3 headings read alike, 2 of 2 names read alike"},
       {{"fib", "sieve"}, {"rust", "rust"}, {"O2", "O3"}, nullptr},
   };
   for (const auto& k : cases) {

@@ -9,7 +9,7 @@
 
 #include "BenchTestSupport.h"
 #include "Rounds.h"
-#include "bench/ChartNames.h"
+#include "bench/DrawnText.h"
 #include "bench/HeatMap.h"
 #include "bench/HeatMapHeadings.h"
 #include "bench/TextKeys.h"

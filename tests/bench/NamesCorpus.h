@@ -17,10 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "ShownText.h"
-#include "bench/ChartNames.h"
+#include "bench/DrawnText.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
+#include "ux/core/UXApplication.h"
 #include "ux/headless/UXHeadlessDriver.h"
 
 namespace quorl::namestest {
@@ -181,6 +182,18 @@ inline void addOddNames(std::mt19937& rng, std::vector<std::string>& names) {
   }
 }
 
+// Names that begin, end or hold others ("sort" beside "sort_stable", "C"
+// beside "C++" and "ObjC"), in place of the last names of some lists.
+inline void addNamesWithin(std::mt19937& rng, std::vector<std::string>& names) {
+  static const std::vector<std::vector<std::string>> families = {
+      {"sort", "sort_stable"}, {"nbody", "nbody_simd"},       {"fannkuch", "fannkuch_redux"}, {"O3", "O3 LTO"},
+      {"C", "C++", "ObjC"},    {"Apple M2", "Apple M2 Pro"}, {"t999", "t999999"}};
+  if (rng() % 2 == 0) return;
+  const std::vector<std::string>& family = families[rng() % families.size()];
+  names.resize(names.size() - std::min(names.size(), family.size()));
+  names.insert(names.end(), family.begin(), family.end());
+}
+
 // A corpus of generated names: `machines` machines, a few targets,
 // benchmarks and levels, each list of its own kind, odd names beside some
 // (machines too with `oddMachines`).
@@ -194,6 +207,10 @@ inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddM
   std::mt19937 odd(uint32_t(shape.machines.size() * 131 + shape.targets.size() * 7 + shape.benchmarks.size()));
   for (auto* names : {&shape.machines, &shape.targets, &shape.benchmarks})
     if (oddMachines || names != &shape.machines) addOddNames(odd, *names);
+  std::mt19937 within(uint32_t(shape.machines.size() * 17 + shape.targets.size()));
+  for (auto* names : {&shape.targets, &shape.benchmarks}) addNamesWithin(within, *names);
+  // A series of its own named as a cut form of another ("Quorl…").
+  if (within() % 3 == 0) shape.targets.push_back(shape.targets[0].substr(0, 5) + "\xE2\x80\xA6");
   return shape;
 }
 
@@ -257,6 +274,16 @@ inline int expectToldApart(const std::vector<DrawnItem>& items, const std::strin
     broken += !ok;
   }
   return broken;
+}
+
+// Where the items of a view share one room: an item drawn cut does not fit
+// it, so its whole text is wider than every text drawn (at `size`).
+inline void expectWholeWhereItFits(const std::vector<DrawnItem>& items, int32_t size, const std::string& where) {
+  uint32_t widest = 0;
+  for (const DrawnItem& item : items) widest = std::max(widest, gDriver->textWidth(item.drawn.c_str(), size));
+  for (const DrawnItem& item : items)
+    EXPECT_TRUE(item.drawn == item.whole || gDriver->textWidth(item.whole.c_str(), size) > widest)
+        << where << ": \"" << item.whole << "\" fits, yet is drawn \"" << item.drawn << "\"";
 }
 
 // A corpus of ordinary names: `languages` language targets (the own one

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "W32TestSupport.h"
-#include "bench/ChartNames.h"
+#include "bench/NameParts.h"
 #include "ux/win32/UXGdiGraphics.h"
 
 namespace quorl::test {

@@ -1,0 +1,90 @@
+// Names as drawn: a String's drawn text, the width of a text at a text
+// size, a text fitted to a room, and the one rule of which names a drawn
+// text stands for.
+//
+//   drawnText, charCount   a String's text up to its first NUL; characters
+//   TextMeasure, fitText   a drawn text's width; its beginning to a room
+//   readsAs                the reading rule: which names a drawn form stands for
+//   FoldedTexts            texts as read with letter case ignored, sorted
+//   charStarts, findCut    where a drawn text may be cut, where it is
+//   endsBefore, sortedOrder   the order helpers the short forms share
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/TextKeys.h"
+#include "foundation/String.h"
+
+namespace quorl::chart {
+
+// A String's text as drawn (up to its first NUL), and the characters of a
+// UTF-8 text.
+inline std::string_view drawnText(const String& s) {
+  return {s.cString(), textkeys::visibleLength(s.cString(), s.byteLength())};
+}
+uint32_t charCount(std::string_view text);
+
+// A drawn text's width in pixels at one text size: the driver's measure,
+// or without a driver `perChar` pixels a character. With `after`, a text
+// is measured standing after it, the two as one.
+struct TextMeasure {
+  int32_t size;
+  int64_t perChar;
+  std::string_view after{};
+  int64_t widthOf(std::string_view text) const;
+  bool operator==(const TextMeasure&) const = default;
+};
+
+// The mark of a cut in a drawn name: "…" (U+2026). A name's own "…" is
+// drawn escaped, "\…" (Stdio::lineOf), and marks no cut.
+inline constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+// The first cut mark of t at or after byte `from`, the last one of t;
+// npos where there is none.
+size_t findCut(std::string_view t, size_t from = 0);
+size_t rfindCut(std::string_view t);
+
+// The text whole when it is at most `room` pixels wide, else its longest
+// beginning that fits with the ellipsis after it, cut only where charStarts
+// lets it; "" when not even the ellipsis fits.
+std::string fitText(std::string_view text, int64_t room, const TextMeasure& measure);
+
+// The one reading rule of every drawn name. Every cut carries its mark, so
+// a drawn text without an ellipsis is whole: it stands for the name equal
+// to it alone. A form with ellipses stands for the names its first piece
+// begins, its last piece ends, and its pieces between occur in, in order
+// between them (an ellipsis may stand for nothing). A list of drawn names
+// reads when each form stands for its own name alone among the names of
+// the list, wherever the room holds such a form. Letter case ignored, the
+// rule is read on folded texts (textkeys::folded) of both sides.
+bool readsAs(std::string_view form, std::string_view name);
+
+// Texts as read with letter case ignored: folded (A-Z as a-z) and sorted by
+// their bytes from the front and from the end.
+struct FoldedTexts {
+  std::vector<std::string> texts;     // folded, in the order given
+  std::vector<uint32_t> front, back;  // the texts by their bytes from the front, from the end
+  // Texts equal once folded stand in the front order as `ties` order them
+  // (by their place when none are given).
+  explicit FoldedTexts(std::span<const std::string_view> given, std::span<const std::string_view> ties = {});
+};
+
+// Whether byte c continues a UTF-8 character.
+inline bool continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+// Where t may be cut, and one past its end: the starts of what a reader
+// sees as one character. A combining mark, a joiner, a variation selector,
+// a skin tone or a tag stays with the character before it, a character
+// after a joiner with the joiner, the two halves of a flag together; the
+// escapes of a shown name (Stdio::lineOf: "\t", "\\", "\…", "\xHH") stand
+// whole. The short forms count and cut their texts in these.
+std::vector<uint32_t> charStarts(std::string_view t);
+// Bytes compared unsigned from the end, as the sorted orders compare them.
+bool endsBefore(std::string_view a, std::string_view b);
+// The places of texts in order of their bytes from the front (or,
+// backwards, from the end).
+std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& texts, bool backwards);
+
+}  // namespace quorl::chart

@@ -1,0 +1,430 @@
+// Labels of parts (LabelSet.h).
+#include "bench/LabelSet.h"
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+
+#include "bench/FlatIndex.h"
+#include "bench/NameParts.h"
+
+namespace quorl::chart {
+
+namespace {
+
+bool endsWithEllipsis(std::string_view t) {
+  return t.size() >= kEllipsis.size() && findCut(t, t.size() - kEllipsis.size()) != std::string_view::npos;
+}
+
+
+// Distinct texts of one kind of part, id 0 the empty one. The texts live in
+// a deque, so that the views of them stay where they are as it grows.
+struct KindTexts {
+  std::deque<std::string> texts{std::string()};
+  std::unordered_map<std::string_view, uint32_t> idOf{{std::string_view(), 0}};
+  std::unique_ptr<NameParts> parts;  // of texts 1 on, made on first need
+  std::vector<std::optional<NameParts::Form>> shortest;  // by id, at `shortestMeasure`
+  TextMeasure shortestMeasure{0, 0};
+  std::string shortestAfter;
+  bool tells = false;  // its texts differ from item to item
+  std::vector<int64_t> widths;  // by id, at `widthMeasure` (-1 not measured)
+  TextMeasure widthMeasure{0, 0};
+
+  int64_t widthOf(uint32_t id, const TextMeasure& measure) {
+    if (!(widthMeasure.size == measure.size && widthMeasure.perChar == measure.perChar) || widths.size() != texts.size()) {
+      widths.assign(texts.size(), -1);
+      widthMeasure = {measure.size, measure.perChar};
+    }
+    if (widths[id] < 0) widths[id] = TextMeasure{measure.size, measure.perChar}.widthOf(texts[id]);
+    return widths[id];
+  }
+
+  // By the address of the text last added at it: callers add the same
+  // few texts again and again, most often from the same place.
+  FlatIndex byAddress;
+
+  uint32_t idFor(std::string_view text) {
+    const auto address = reinterpret_cast<uint64_t>(text.data());
+    if (const uint32_t known = byAddress.find(address); known != FlatIndex::kNone && texts[known] == text) return known;
+    const auto it = idOf.find(text);
+    uint32_t id;
+    if (it != idOf.end()) {
+      id = it->second;
+    } else {
+      id = static_cast<uint32_t>(texts.size());
+      idOf.emplace(texts.emplace_back(text), id);
+      parts.reset();
+    }
+    if (!text.empty()) byAddress.set(address, id);
+    return id;
+  }
+  const NameParts& names() {
+    if (!parts) {
+      std::vector<std::string_view> views(texts.begin() + 1, texts.end());
+      parts = std::make_unique<NameParts>(views);
+      shortest.clear();
+    }
+    return *parts;
+  }
+  const NameParts::Form& shortestOf(uint32_t id, const TextMeasure& measure) {
+    const NameParts& n = names();
+    if (!(shortestMeasure == measure) || shortestAfter != measure.after || shortest.size() != texts.size()) {
+      shortest.assign(texts.size(), std::nullopt);
+      shortestMeasure = measure;
+      shortestAfter.assign(measure.after);
+      shortestMeasure.after = shortestAfter;
+    }
+    if (!shortest[id]) shortest[id] = n.shortest(id - 1, shortestMeasure, LabelSet::kFewestKept);
+    return *shortest[id];
+  }
+};
+
+}  // namespace
+
+struct LabelSet::Data {
+  std::vector<std::string> joints;
+  uint32_t kinds = 0;
+  std::vector<KindTexts> kindTexts;
+  std::vector<uint32_t> parts;   // item * kinds + kind: the part's id in its kind
+  // An item's label: its whole text, and its form as made at the room of
+  // `made`, with whether it tells the item apart there.
+  struct Label {
+    std::string whole;
+    std::optional<std::string> form;
+    Told told = Told::apart;
+  };
+  std::deque<Label> labels;  // by item; a deque, so that views of the wholes stay valid
+  std::unordered_map<std::string, uint32_t> itemOf;  // by its parts' ids, their bytes one after another
+  std::unique_ptr<NameParts> wholeNames;  // of the wholes, made on first need
+  // By item: another item of other parts has the same whole text, so that
+  // every text drawn for the one reads as the other (worked out with
+  // wholeNames).
+  std::vector<uint8_t> twin;
+  bool settled = false;                   // what the items' kinds tell worked out
+
+  // What the labels' forms were made for: a room and a measure, the text
+  // it measures after held here.
+  struct Made {
+    int64_t room = -1;
+    int32_t size = 0;
+    int64_t perChar = 0;
+    std::string after;
+    bool operator==(const Made&) const = default;
+    bool sameMeasure(const Made& o) const { return size == o.size && perChar == o.perChar && after == o.after; }
+    TextMeasure measure() const { return {size, perChar, after}; }
+  };
+  Made made;
+
+  std::string_view whole(uint32_t item) const { return labels[item].whole; }
+
+  void settle() {
+    if (settled) return;
+    settled = true;
+    beginnings.clear();
+    for (uint32_t k = 0; k < kinds; ++k) {
+      // A kind tells when two items hold different texts of it.
+      bool tells = false;
+      for (size_t i = 1; i < labels.size() && !tells; ++i) tells = parts[i * kinds + k] != parts[k];
+      kindTexts[k].tells = tells;
+    }
+    if (!wholeNames) {
+      std::vector<std::string_view> wholes;
+      for (const Label& label : labels) wholes.push_back(label.whole);
+      wholeNames = std::make_unique<NameParts>(wholes);
+      std::unordered_map<std::string_view, uint32_t> items;
+      for (const std::string_view w : wholes) ++items[w];
+      twin.clear();
+      for (const std::string_view w : wholes) twin.push_back(items[w] > 1);
+    }
+  }
+
+  // How a part is shown in a form.
+  enum class Shown : uint8_t { whole, cut, dropped };
+  struct Piece {
+    Shown shown = Shown::whole;
+    std::string text;  // a cut part's form
+  };
+
+  // The form of an item of these pieces: the parts after their joints,
+  // a part left out one ellipsis with its joints, ellipses that meet as one.
+  std::string compose(uint32_t item, const std::vector<Piece>& pieces) const {
+    std::string out;
+    bool any = false, pending = false;
+    for (uint32_t k = 0; k < kinds; ++k) {
+      const uint32_t id = parts[item * kinds + k];
+      if (id == 0) continue;
+      const Piece& p = pieces[k];
+      if (p.shown == Shown::dropped) {
+        pending = true;
+        continue;
+      }
+      std::string_view text = p.shown == Shown::whole ? std::string_view(kindTexts[k].texts[id]) : p.text;
+      if (pending) {
+        // The ellipsis stands for the parts left out; the joint after them
+        // stays, so that the part still reads as standing after one.
+        if (!endsWithEllipsis(out)) out += kEllipsis;
+        if (any) out += joints[k];
+        else if (findCut(text) == 0) text.remove_prefix(kEllipsis.size());
+        pending = false;
+      } else if (any) {
+        out += joints[k];
+      }
+      out += text;
+      any = true;
+    }
+    if (pending && !endsWithEllipsis(out)) out += kEllipsis;
+    return out;
+  }
+
+  bool tells(uint32_t item, std::string_view form) const {
+    return readsAs(form, whole(item)) && !wholeNames->readsAsOther(form, item);
+  }
+
+  // The kinds an item keeps when something must go: those that tell items
+  // apart and, whatever it tells, its first part, which names the item.
+  std::vector<uint32_t> keptKinds(uint32_t item) const {
+    std::vector<uint32_t> kept;
+    for (uint32_t k = 0; k < kinds; ++k)
+      if (parts[item * kinds + k] != 0 && (kindTexts[k].tells || kept.empty())) kept.push_back(k);
+    return kept;
+  }
+
+  // A part cut to nothing is left out, so that an ellipsis stands for it.
+  Piece pieceOf(uint32_t kind, uint32_t id, std::string text) const {
+    if (text == kindTexts[kind].texts[id]) return Piece{};
+    if (text.empty()) return {Shown::dropped, {}};
+    return {Shown::cut, std::move(text)};
+  }
+
+  // The kept parts at their shortest, the others left out.
+  std::vector<Piece> shortestPieces(uint32_t item, const TextMeasure& m) {
+    std::vector<Piece> pieces(kinds);
+    for (uint32_t k = 0; k < kinds; ++k)
+      if (parts[item * kinds + k] != 0) pieces[k].shown = Shown::dropped;
+    for (uint32_t k : keptKinds(item)) {
+      const uint32_t id = parts[item * kinds + k];
+      pieces[k] = pieceOf(k, id, kindTexts[k].shortestOf(id, m).text);
+    }
+    return pieces;
+  }
+
+  // What is known of a beginning of forms (the text of an item's parts
+  // before the part being cut, joint and all): its width in the measure of
+  // the last room, and whether every item whose whole text begins with it
+  // has the same parts before that part and none after it (-1 not known).
+  struct Beginning {
+    int64_t width = -1;
+    int8_t owns = -1;
+    std::vector<uint32_t> mates;  // where it owns: the ids of the items' next parts
+  };
+  std::unordered_map<std::string, Beginning> beginnings;
+
+  int64_t widthOf(const std::string& before, const TextMeasure& m) {
+    Beginning& b = beginnings[before];
+    if (b.width < 0) b.width = m.widthOf(before);
+    return b.width;
+  }
+  const Beginning& ownsBeginning(uint32_t item, uint32_t j, const std::string& before) {
+    Beginning& b = beginnings[before];
+    if (b.owns >= 0) return b;
+    b.owns = 1;
+    for (uint32_t e : wholeNames->beginningWith(before)) {
+      for (uint32_t k = 0; k < kinds && b.owns; ++k)
+        if (k < j ? parts[e * kinds + k] != parts[item * kinds + k] : k > j && parts[e * kinds + k] != 0) b.owns = 0;
+      if (!b.owns) break;
+      b.mates.push_back(parts[e * kinds + j]);
+    }
+    if (!b.owns) b.mates.clear();
+    return b;
+  }
+
+  // The form of an item at the room, and whether it tells the item apart.
+  // Tried in turn, the first that fits and tells taken: the whole text;
+  // the last kept part cut, the others whole; the parts that tell nothing
+  // left out and the kept ones cut from the last towards the first; the
+  // whole text's own short form among the wholes.
+  std::pair<std::string, bool> make(uint32_t item, int64_t R, const TextMeasure& m) {
+    const std::string_view whole = this->whole(item);
+    if (m.widthOf(whole) <= R && !wholeNames->readsAsOther(whole, item)) return {std::string(whole), true};
+    const std::vector<uint32_t> kept = keptKinds(item);
+    const TextMeasure single{m.size, m.perChar};
+    std::vector<Piece> pieces(kinds);
+    // Part j cut to its room, the kept parts after it to what room is left
+    // in turn, each no shorter than its shortest telling form.
+    const auto cutFrom = [&](size_t c, bool sharing) -> std::optional<std::string> {
+      const uint32_t j = kept[c], id = parts[item * kinds + j];
+      for (size_t later = c + 1; later < kept.size(); ++later) {
+        const uint32_t k = kept[later], idK = parts[item * kinds + k];
+        pieces[k] = pieceOf(k, idK, kindTexts[k].shortestOf(idK, single).text);
+      }
+      pieces[j] = {Shown::cut, std::string()};
+      const std::string before = compose(item, pieces);
+      int64_t roomJ = R - widthOf(before, m);
+      // Where j is the item's last part and no other item's text begins
+      // with what stands before it but those of the same earlier parts
+      // (its mates), part j is cut to read as no other mate's part j;
+      // the form it makes is checked on the whole texts as every other.
+      const bool last = std::all_of(parts.begin() + item * kinds + j + 1, parts.begin() + (item + 1) * kinds,
+                                    [](uint32_t p) { return p == 0; });
+      const Beginning* mates = nullptr;
+      if (c + 1 == kept.size() && last &&
+          std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.shown == Shown::dropped; })) {
+        const Beginning& b = ownsBeginning(item, j, before);
+        if (b.owns == 1) mates = &b;
+      }
+      const NameParts::Judge amongMates = [&](std::string_view f) {
+        for (uint32_t mate : mates->mates)
+          if (mate != id && readsAs(f, kindTexts[j].texts[mate])) return false;
+        return true;
+      };
+      for (int attempt = 0; attempt < 3 && roomJ > 0; ++attempt) {
+        const int64_t widthJ = kindTexts[j].widthOf(id, single);
+        const NameParts::Form fj = mates ? kindTexts[j].names().formOf(id - 1, roomJ, single, widthJ, amongMates)
+                                         : kindTexts[j].names().formOf(id - 1, roomJ, single, widthJ);
+        pieces[j] = pieceOf(j, id, fj.text);
+        for (size_t later = c + 1; sharing && later < kept.size(); ++later) {
+          const uint32_t k = kept[later], idK = parts[item * kinds + k];
+          Piece before = pieces[k];
+          pieces[k] = {Shown::cut, std::string()};
+          const NameParts::Form f = kindTexts[k].names().formOf(idK - 1, R - m.widthOf(compose(item, pieces)), single);
+          const std::string_view was = before.shown == Shown::whole ? std::string_view(kindTexts[k].texts[idK]) : before.text;
+          pieces[k] = f.told && single.widthOf(f.text) > single.widthOf(was) ? pieceOf(k, idK, f.text) : std::move(before);
+        }
+        std::string f = compose(item, pieces);
+        const int64_t over = m.widthOf(f) - R;
+        if (over <= 0) {
+          if (tells(item, f)) return f;
+          return std::nullopt;
+        }
+        roomJ -= over;  // the measure of joined parts is not quite their sum
+      }
+      return std::nullopt;
+    };
+    if (!kept.empty()) {
+      if (std::optional<std::string> f = cutFrom(kept.size() - 1, false)) return {std::move(*f), true};
+      bool drops = false;
+      for (uint32_t k = 0; k < kinds; ++k)
+        if (parts[item * kinds + k] != 0 && std::find(kept.begin(), kept.end(), k) == kept.end())
+          pieces[k].shown = Shown::dropped, drops = true;
+      for (size_t c = kept.size(); c-- > 0;) {
+        if (c + 1 == kept.size() && !drops) continue;  // tried above
+        for (size_t later = c; later < kept.size(); ++later) pieces[kept[later]] = Piece{};
+        if (std::optional<std::string> f = cutFrom(c, true)) return {std::move(*f), true};
+      }
+    }
+    // The whole text's own form tells an item of one kept part; one of
+    // more it may cut anywhere, the series and level before the machine.
+    NameParts::Form f = wholeNames->formOf(item, R, m);
+    const bool told = f.told && m.widthOf(f.text) <= R && kept.size() <= 1;
+    return {std::move(f.text), told};
+  }
+};
+
+LabelSet::LabelSet(std::vector<std::string> joints) : d_(std::make_unique<Data>()) {
+  d_->kinds = static_cast<uint32_t>(std::max<size_t>(joints.size(), 1));
+  joints.resize(d_->kinds);
+  d_->joints = std::move(joints);
+  d_->kindTexts.resize(d_->kinds);
+}
+
+LabelSet::~LabelSet() = default;
+LabelSet::LabelSet(LabelSet&&) noexcept = default;
+LabelSet& LabelSet::operator=(LabelSet&&) noexcept = default;
+
+uint32_t LabelSet::add(std::span<const std::string_view> parts) {
+  Data& d = *d_;
+  uint32_t ids[8] = {};
+  std::vector<uint32_t> more;  // more kinds than that
+  uint32_t* id = d.kinds <= 8 ? ids : (more.assign(d.kinds, 0), more.data());
+  for (uint32_t k = 0; k < d.kinds && k < parts.size(); ++k) id[k] = d.kindTexts[k].idFor(parts[k]);
+  thread_local std::string key;
+  key.assign(reinterpret_cast<const char*>(id), d.kinds * sizeof(uint32_t));
+  const auto it = d.itemOf.find(key);
+  if (it != d.itemOf.end()) return it->second;
+  std::string whole;
+  bool any = false;
+  for (uint32_t k = 0; k < d.kinds; ++k) {
+    if (id[k] == 0) continue;
+    if (any) whole += d.joints[k];
+    whole += d.kindTexts[k].texts[id[k]];
+    any = true;
+  }
+  const auto item = static_cast<uint32_t>(d.labels.size());
+  d.itemOf.emplace(key, item);
+  d.labels.push_back(Data::Label{std::move(whole), std::nullopt});
+  d.parts.insert(d.parts.end(), id, id + d.kinds);
+  d.settled = false;
+  d.wholeNames.reset();
+  d.made.room = -1;  // a new item may read as another's form
+  return item;
+}
+
+uint32_t LabelSet::count() const { return static_cast<uint32_t>(d_->labels.size()); }
+
+std::string_view LabelSet::whole(uint32_t item) const { return d_->whole(item); }
+
+std::string_view LabelSet::part(uint32_t item, uint32_t kind) const {
+  return d_->kindTexts[kind].texts[d_->parts[size_t{item} * d_->kinds + kind]];
+}
+
+LabelSet::Told LabelSet::forms(std::span<const uint32_t> asked, int64_t room, const TextMeasure& measure) {
+  Data& d = *d_;
+  d.settle();
+  Data::Made asking{room, measure.size, measure.perChar, std::string(measure.after)};
+  if (!(asking == d.made)) {
+    if (!asking.sameMeasure(d.made))
+      for (auto& [text, b] : d.beginnings) b.width = -1;
+    d.made = std::move(asking);
+    for (Data::Label& label : d.labels) label.form.reset();
+  }
+  const TextMeasure m = d.made.measure();
+  Told out = Told::apart;
+  for (uint32_t item : asked) {
+    if (item >= d.labels.size()) continue;
+    Data::Label& label = d.labels[item];
+    if (!label.form) {
+      auto [form, told] = d.make(item, room, m);
+      label.form = std::move(form);
+      label.told = told ? Told::apart : Told::wider;
+      // Not told: does any room tell it? One wide enough for every form of
+      // the whole text, ellipses and all; none where its twin's whole is
+      // its own.
+      const int64_t any = 2 * (m.widthOf(label.whole) + m.widthOf(kEllipsis)) + 64;
+      if (d.twin[item] || (!told && !d.wholeNames->formOf(item, any, m).told)) label.told = Told::alike;
+    }
+    out = std::max(out, label.told);
+  }
+  return out;
+}
+
+const std::optional<std::string>& LabelSet::form(uint32_t item) const {
+  static const std::optional<std::string> none;
+  return item < d_->labels.size() ? d_->labels[item].form : none;
+}
+
+bool LabelSet::told(uint32_t item) const {
+  return item < d_->labels.size() && d_->labels[item].form && d_->labels[item].told == Told::apart;
+}
+
+int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
+  Data& d = *d_;
+  d.settle();
+  int64_t room = 0;
+  if (std::count(d.twin.begin(), d.twin.end(), 1) > 0) return -1;
+  for (uint32_t item = 0; item < d.labels.size(); ++item) {
+    const std::string_view whole = d.whole(item);
+    int64_t need = d.wholeNames->readsAsOther(whole, item) ? INT64_MAX : measure.widthOf(whole);
+    const std::string f = d.compose(item, d.shortestPieces(item, measure));
+    if (d.tells(item, f)) need = std::min(need, measure.widthOf(f));
+    if (need == INT64_MAX) {
+      const NameParts::Form own = d.wholeNames->shortest(item, measure);
+      if (!own.told) return -1;
+      need = measure.widthOf(own.text);
+    }
+    room = std::max(room, need);
+  }
+  return room;
+}
+
+}  // namespace quorl::chart

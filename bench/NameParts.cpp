@@ -1,0 +1,749 @@
+// Short forms of names (NameParts.h).
+//
+// Where a text parts from the others is read off two sorted orders of the
+// distinct texts: by their bytes from the front, the longest beginning a
+// text shares with any other is the longer of those it shares with its two
+// neighbours; by their bytes from the back, the same for endings. A text's
+// form is tried from a short list of recipes (its ends, then windows on
+// its middle, then its ends however long they must be), each at the most
+// characters that fit the room; texts whose forms meet, or read as
+// another text (readsAs), take their next recipe until none do.
+#include "bench/NameParts.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace quorl::chart {
+
+namespace {
+
+constexpr uint32_t kFar = 0xFFFFFFFFu;
+
+// The bytes of a and b that agree from the front (or, backwards, from the end).
+uint32_t shared(std::string_view a, std::string_view b, bool backwards) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t k = 0;
+  if (backwards)
+    while (k < n && a[a.size() - 1 - k] == b[b.size() - 1 - k]) ++k;
+  else
+    while (k < n && a[k] == b[k]) ++k;
+  return static_cast<uint32_t>(k);
+}
+
+// The most bytes each distinct text shares with any other from the front
+// (or from the end): the more it shares with either neighbour in the
+// texts' order by their bytes read that way.
+std::vector<uint32_t> mostShared(const std::vector<std::string_view>& texts, const std::vector<uint32_t>& order,
+                                 bool backwards) {
+  std::vector<uint32_t> most(texts.size(), 0);
+  for (size_t k = 0; k + 1 < order.size(); ++k) {
+    const uint32_t m = shared(texts[order[k]], texts[order[k + 1]], backwards);
+    most[order[k]] = std::max(most[order[k]], m);
+    most[order[k + 1]] = std::max(most[order[k + 1]], m);
+  }
+  return most;
+}
+
+// Word marks: a space or an ASCII mark ('_', '-', '.', '/'...).
+bool separator(char c) {
+  const auto u = static_cast<uint8_t>(c);
+  return u < 0x80 && !((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'));
+}
+
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether character c of t (starts: charStarts(t)) starts a word: it does
+// after a mark, at a capital after a small letter, and where letters and
+// digits meet.
+bool startsWord(std::string_view t, const std::vector<uint32_t>& starts, uint32_t c) {
+  if (c == 0) return true;
+  const char a = t[starts[c - 1]], b = t[starts[c]];
+  const bool letterA = lower(a) || upper(a), letterB = lower(b) || upper(b);
+  return separator(a) || (lower(a) && upper(b)) || (letterA && digit(b)) || (digit(a) && letterB);
+}
+
+// The characters of t's first word.
+uint32_t firstWord(std::string_view t, const std::vector<uint32_t>& starts) {
+  const auto n = static_cast<uint32_t>(starts.size() - 1);
+  uint32_t word = 1;
+  while (word < n && !separator(t[starts[word]]) && !startsWord(t, starts, word)) ++word;
+  return std::min(word, n);
+}
+
+// What a cut form keeps of its text: the first `head` characters, an
+// ellipsis, the characters from `from` up to `to`, and an ellipsis unless
+// `to` is the text's end.
+struct Window {
+  uint32_t head, from, to;
+};
+
+// One text to be cut: its characters, what of its ends tells it apart,
+// and its recipes. A recipe is a kind of window and, for a window on the
+// middle, the character it starts at.
+class Cut {
+ public:
+  enum Kind : uint8_t { kHead, kTail, kBoth, kMiddle };
+  struct Recipe {
+    Kind kind;
+    uint32_t at;
+  };
+
+  // `width`: the text's own width in the measure alone, when known.
+  Cut(std::string_view t, uint32_t frontShared, uint32_t backShared, int64_t room, const TextMeasure& measure,
+      int64_t width = -1)
+      : t_(t), starts_(charStarts(t)), n_(static_cast<uint32_t>(starts_.size() - 1)), room_(room),
+        measure_(measure) {
+    headNeed_ = charsThrough(frontShared);
+    if (backShared < t.size())
+      tailNeed_ = n_ - charsThrough(static_cast<uint32_t>(t.size()) - 1 - backShared) + 1;
+    // The characters to start from: as many as the whole text's mean width
+    // lets the room hold, less what stands before the text.
+    const TextMeasure alone{measure.size, measure.perChar};
+    const int64_t whole = std::max<int64_t>(width >= 0 ? width : alone.widthOf(t), 1);
+    const int64_t left = room - (measure.after.empty() ? 0 : alone.widthOf(measure.after));
+    if (n_ > 2) budget_ = static_cast<uint32_t>(std::clamp<int64_t>(static_cast<int64_t>(n_) * left / whole, 2, n_ - 1));
+    recipes();
+  }
+
+  // The form of recipe r and on, the first that fits; nothing past the last.
+  std::optional<std::string> formFrom(size_t& r) const {
+    for (; r < recipes_.size(); ++r)
+      if (std::optional<std::string> f = fitted(recipes_[r])) return f;
+    return std::nullopt;
+  }
+
+ private:
+  // The characters from the front that hold byte `byte`; kFar when t has no such byte.
+  uint32_t charsThrough(uint32_t byte) const {
+    if (byte >= starts_.back()) return kFar;
+    return static_cast<uint32_t>(std::upper_bound(starts_.begin(), starts_.end(), byte) - starts_.begin());
+  }
+
+  // Where the text parts from its nearest read from the front: the first
+  // character no other text has there. From the end: the character where
+  // its own ending starts. kFar where the text begins (or ends) another.
+  uint32_t frontParting() const { return headNeed_ == kFar ? kFar : headNeed_ - 1; }
+  uint32_t backParting() const { return tailNeed_ == kFar ? kFar : n_ - tailNeed_; }
+
+  // A word starts after a mark, at a capital after a small letter, and
+  // where letters and digits meet.
+  bool wordStart(uint32_t c) const { return startsWord(t_, starts_, c); }
+  uint32_t wordBefore(uint32_t c) const {
+    while (c > 0 && !wordStart(c)) --c;
+    return c;
+  }
+
+  // An end alone is tried first when it tells the text apart in no more
+  // than two thirds of the characters kept.
+  static uint32_t twoThirds(uint32_t keep) { return keep - keep / 3; }
+
+  // Ends first when one tells the text apart in two thirds of what is
+  // kept, the shorter of them; then both ends, each through where the text
+  // parts from its nearest read from the other end; then windows on the
+  // middle from the word where it parts from its nearest, and from the
+  // words before it (from the parting character itself in a name of one
+  // word); then its ends however much of them it takes, its beginning
+  // last.
+  void recipes() {
+    const uint32_t good = twoThirds(budget_ - 1);
+    if (tailNeed_ <= good && (tailNeed_ <= headNeed_ || headNeed_ > good)) recipes_.push_back({kTail, 0});
+    else if (headNeed_ <= good) recipes_.push_back({kHead, 0});
+    if (tailNeed_ != kFar) recipes_.push_back({kBoth, 0});
+    if (headNeed_ != kFar && headNeed_ > 1) {
+      const uint32_t parts = frontParting();
+      uint32_t from = wordBefore(parts);
+      if (from == 0) recipes_.push_back({kMiddle, parts});
+      for (uint32_t words = 0; words < 3 && from > 0; ++words) {
+        recipes_.push_back({kMiddle, from});
+        from = wordBefore(from - 1);
+      }
+    }
+    if (tailNeed_ != kFar) recipes_.push_back({kTail, 0});
+    recipes_.push_back({kHead, 0});
+  }
+
+  // -- The windows, each of `keep` characters at most
+
+  // The end that tells the text apart, and the beginning with the rest.
+  // A text that begins another keeps as much of its beginning as it can:
+  // its end is there only to tell it from the texts it begins.
+  Window tailFirst(uint32_t keep) const {
+    const uint32_t need = tailNeed_ == kFar ? 0 : tailNeed_;
+    const uint32_t tail = std::min(headNeed_ == kFar ? need : std::max(need, keep / 2), keep);
+    return {keep - tail, n_ - tail, n_};
+  }
+  // The beginning that tells the text apart, and the end with the rest.
+  Window headFirst(uint32_t keep) const {
+    const uint32_t head = std::min(std::max(headNeed_ == kFar ? 0 : headNeed_, keep - keep / 2), keep);
+    return {head, n_ - (keep - head), n_};
+  }
+  // The beginning through the character where the text's own ending
+  // starts, and the end from where it parts from its nearest from the
+  // front (its last character when it begins another); what room is left
+  // goes half to each. Nothing when the two do not fit.
+  std::optional<Window> bothPartings(uint32_t keep) const {
+    const uint32_t through = backParting() + 1, from = headNeed_ == kFar ? n_ - 1 : frontParting();
+    if (through > from || through + (n_ - from) > keep) return std::nullopt;
+    const uint32_t spare = keep - through - (n_ - from);
+    const uint32_t head = through + spare / 2, tail = n_ - from + (spare - spare / 2);
+    return Window{head, n_ - tail, n_};
+  }
+  // The first word (a quarter of what is kept at most), and a window on
+  // the middle from character `at` that holds the parting character; a
+  // window that reaches the end starts where the room lets it.
+  std::optional<Window> middleFrom(uint32_t keep, uint32_t at) const {
+    static constexpr uint32_t kFirstWordShare = 4;
+    const uint32_t word = firstWord(t_, starts_);
+    const uint32_t head = std::min(word, std::max(keep / kFirstWordShare, 1u));
+    if (keep < head + 3) return std::nullopt;
+    const uint32_t window = keep - head - 1, parts = frontParting();
+    uint32_t from = std::max(at, parts + 1 > window ? parts + 1 - window : 0);
+    if (from + window + 1 >= n_) from = std::min(from, n_ - (keep - head));
+    const uint32_t to = from + window + 1 >= n_ ? n_ : from + window;
+    return Window{head, from, to};
+  }
+
+  // What every window keeps to: the pieces in order, apart, within the
+  // text and within the characters kept.
+  bool holds(const Window& w, uint32_t keep) const {
+    return w.head < w.from && w.from <= w.to && w.to <= n_ && w.head + (w.to - w.from) <= keep;
+  }
+
+  std::string joined(const Window& w) const {
+    std::string out(t_.substr(0, starts_[w.head]));
+    out += kEllipsis;
+    out += t_.substr(starts_[w.from], starts_[w.to] - starts_[w.from]);
+    if (w.to < n_) out += kEllipsis;
+    return out;
+  }
+
+  // The recipe at `chars` characters, the ellipses counted as one each (an
+  // ellipsis may stand for one character wider than itself).
+  std::optional<std::string> at(const Recipe& r, uint32_t chars) const {
+    if (chars < 2 || chars > n_) return std::nullopt;
+    const uint32_t keep = chars - 1;
+    std::optional<Window> w;
+    switch (r.kind) {
+      case kTail:
+        w = tailFirst(keep);
+        break;
+      case kHead:
+        w = headFirst(keep);
+        break;
+      case kBoth:
+        w = bothPartings(keep);
+        break;
+      case kMiddle:
+        w = middleFrom(keep, r.at);
+        break;
+    }
+    if (!w || !holds(*w, keep)) return std::nullopt;
+    return joined(*w);
+  }
+
+  // The recipe at the most characters whose form fits the room.
+  std::optional<std::string> fitted(const Recipe& r) const {
+    const auto fits = [&](const std::optional<std::string>& f) { return f && measure_.widthOf(*f) <= room_; };
+    uint32_t chars = budget_;
+    std::optional<std::string> f = at(r, chars);
+    while (chars > 2 && !fits(f)) f = at(r, --chars);
+    if (!fits(f)) return std::nullopt;
+    for (std::optional<std::string> more; chars + 1 <= n_ && fits(more = at(r, chars + 1)); ++chars) f = std::move(more);
+    return f;
+  }
+
+  std::string_view t_;
+  std::vector<uint32_t> starts_;
+  uint32_t n_;
+  int64_t room_;
+  const TextMeasure& measure_;
+  // The characters of its beginning (and of its end) that tell the text
+  // from every other; kFar where no number of them does.
+  uint32_t headNeed_ = kFar, tailNeed_ = kFar, budget_ = 2;
+  std::vector<Recipe> recipes_;
+};
+
+// A mark for each pair of neighbouring bytes of t that holds no byte of an
+// ellipsis, folded onto 256 bits.
+struct Pairs {
+  uint64_t bits[4] = {};
+  bool within(const Pairs& o) const {
+    return !((bits[0] & ~o.bits[0]) | (bits[1] & ~o.bits[1]) | (bits[2] & ~o.bits[2]) | (bits[3] & ~o.bits[3]));
+  }
+};
+
+Pairs bytePairs(std::string_view t) {
+  Pairs marks;
+  for (size_t k = 0; k + 1 < t.size(); ++k) {
+    const auto a = static_cast<uint8_t>(t[k]), b = static_cast<uint8_t>(t[k + 1]);
+    if (a >= 0x80 || b >= 0x80) continue;  // a piece's bytes next to an ellipsis are not neighbours in a text
+    const uint32_t h = (a * 31u + b) & 255u;
+    marks.bits[h >> 6] |= uint64_t{1} << (h & 63u);
+  }
+  return marks;
+}
+
+// A form is read against the texts that begin with its first piece, those
+// that end with its last, or those that hold its rarest 4-byte piece
+// between its ellipses (PieceIndex::Pieces), the fewest of them; where no
+// more than this begin with its first piece or hold its rarest piece, they
+// are read without looking further.
+constexpr size_t kReadAtOnce = 32;
+constexpr size_t kGram = 4, kGramStep = 4;
+
+uint32_t gramAt(std::string_view t, size_t at) {
+  uint32_t g = 0;
+  for (size_t k = 0; k < kGram; ++k) g = g << 8 | static_cast<uint8_t>(t[at + k]);
+  return g;
+}
+
+// The form of t of the most characters that fits the room and tells,
+// kept of t as a beginning, a window and an end (each may be empty), each
+// ellipsis standing for at least one character. Tried where no recipe
+// tells: names whose words repeat can part where no recipe looks. A form
+// that keeps more of the same pieces reads as no more texts, so of each
+// beginning and end only the widest windows of which one fits are tried,
+// and windows one character narrower (an escape of a shown name is one
+// character four wide), short beginnings first (the recipes tried the
+// long ones), each read first against the texts nearest t (`near`), which
+// read most of them: at most kMostTried forms that fit, and a few times as
+// many measured.
+template <typename Tells>
+std::optional<std::string> anyTelling(std::string_view t, int64_t room, const TextMeasure& measure,
+                                      const std::vector<std::string_view>& near, const Tells& tells) {
+  constexpr size_t kMostTried = 4096, kMostMeasured = 2 * kMostTried;
+  const std::vector<uint32_t> starts = charStarts(t);
+  const auto n = static_cast<uint32_t>(starts.size() - 1);
+  if (n < 2) return std::nullopt;
+  const auto piece = [&](uint32_t from, uint32_t to) { return t.substr(starts[from], starts[to] - starts[from]); };
+  std::string f;
+  // The most characters that fit with two ellipses.
+  uint32_t most = n - 1;
+  while (most > 0 && measure.widthOf(f.assign(kEllipsis).append(piece(0, most)).append(kEllipsis)) > room) --most;
+  const uint32_t top = std::min(n - 1, most + 1);
+  size_t tried = 0, measured = 0;
+  // Whether form f fits, and then whether it tells.
+  const auto check = [&](bool& fits) {
+    ++measured;
+    fits = measure.widthOf(f) <= room;
+    if (!fits) return false;
+    ++tried;
+    for (std::string_view o : near)
+      if (o != t && readsAs(f, o)) return false;
+    return tells(f);
+  };
+  for (uint32_t h = 0; h <= top; ++h)
+    for (uint32_t tail = 0; h + tail <= top && h + tail < n; ++tail) {
+      bool anyFits = false, fits = false;
+      for (uint32_t mid = top - h - tail + 1; mid-- > 0;) {
+        if (tried > kMostTried || measured > kMostMeasured) return std::nullopt;
+        const bool lastWidth = anyFits;
+        if (mid == 0) {
+          f.assign(piece(0, h)).append(kEllipsis).append(piece(n - tail, n));
+          if (check(fits)) return f;
+          anyFits = anyFits || fits;
+        }
+        // A window between two ellipses, each standing for a character.
+        for (uint32_t a = h + 1; mid > 0 && a + mid + 1 + tail <= n; ++a) {
+          f.assign(piece(0, h)).append(kEllipsis).append(piece(a, a + mid)).append(kEllipsis).append(piece(n - tail, n));
+          if (check(fits)) return f;
+          anyFits = anyFits || fits;
+        }
+        if (lastWidth) break;
+      }
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
+
+// ---------------------------------------------------------------------------
+// The piece index
+
+// By text (bytePairs), each made on first need; and the texts holding each
+// 4-byte piece at a place that is a multiple of kGramStep, by a hash of the
+// piece into buckets: bucket k's texts are holders[start[k] .. start[k + 1]),
+// in order, a text once for each place it holds a piece of the bucket.
+// Pieces that share a bucket share its texts: whoever reads them reads each
+// text through. A piece of kGram + kGramStep - 1 bytes or more found in a
+// text holds, at one of its first kGramStep places, a 4-byte piece the text
+// has at such a place.
+struct PieceIndex::Pieces {
+  std::vector<Pairs> pairs;
+  std::vector<uint8_t> paired;
+  std::vector<uint32_t> start, holders;
+  uint32_t shift = 32;
+  bool gramsMade = false;
+
+  const Pairs& pairsOf(const std::vector<std::string_view>& texts, uint32_t e) {
+    if (!paired[e]) pairs[e] = bytePairs(texts[e]), paired[e] = 1;
+    return pairs[e];
+  }
+
+  uint32_t bucketOf(uint32_t gram) const { return shift >= 32 ? 0 : (gram * 2654435761u) >> shift; }
+
+  void makeGrams(const std::vector<std::string_view>& texts) {
+    gramsMade = true;
+    size_t total = 0;
+    for (std::string_view t : texts) total += t.size() >= kGram ? (t.size() - kGram) / kGramStep + 1 : 0;
+    uint32_t bits = 4;
+    while (bits < 22 && (size_t{1} << bits) < total / 2) ++bits;
+    shift = 32 - bits;
+    start.assign((size_t{1} << bits) + 1, 0);
+    const auto each = [&](const auto& visit) {
+      for (uint32_t e = 0; e < texts.size(); ++e) {
+        uint32_t g = 0;
+        for (size_t at = 0; at < texts[e].size(); ++at) {
+          g = g << 8 | static_cast<uint8_t>(texts[e][at]);
+          if (at + 1 >= kGram && (at + 1 - kGram) % kGramStep == 0) visit(bucketOf(g), e);
+        }
+      }
+    };
+    each([&](uint32_t k, uint32_t) { ++start[k + 1]; });
+    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    holders.resize(total);
+    std::vector<uint32_t> at(start.begin(), start.end() - 1);
+    each([&](uint32_t k, uint32_t e) { holders[at[k]++] = e; });
+  }
+  // The texts of the bucket of a 4-byte piece.
+  std::pair<const uint32_t*, const uint32_t*> holding(uint32_t gram) const {
+    const uint32_t k = bucketOf(gram);
+    return {holders.data() + start[k], holders.data() + start[k + 1]};
+  }
+};
+
+PieceIndex::PieceIndex(std::vector<std::string_view> texts)
+    : texts_(std::move(texts)), frontOrder_(sortedOrder(texts_, false)), frontRank_(texts_.size()),
+      pieces_(std::make_unique<Pieces>()) {
+  for (uint32_t k = 0; k < frontOrder_.size(); ++k) frontRank_[frontOrder_[k]] = k;
+  pieces_->pairs.resize(texts_.size());
+  pieces_->paired.assign(texts_.size(), 0);
+}
+
+PieceIndex::~PieceIndex() = default;
+
+const std::vector<uint32_t>& PieceIndex::backOrder() const {
+  if (!backMade_) {
+    backMade_ = true;
+    // Each text's bytes reversed, one after another: the order from the
+    // end is theirs from the front, and its runs are found as memcmp finds
+    // them.
+    size_t total = 0;
+    for (std::string_view t : texts_) total += t.size();
+    reversed_.reserve(total);
+    for (std::string_view t : texts_) reversed_.append(t.rbegin(), t.rend());
+    for (size_t k = 0, at = 0; k < texts_.size(); at += texts_[k].size(), ++k)
+      reversedAt_.push_back(std::string_view(reversed_).substr(at, texts_[k].size()));
+    backOrder_ = sortedOrder(reversedAt_, false);
+    backRank_.resize(texts_.size());
+    for (uint32_t k = 0; k < backOrder_.size(); ++k) backRank_[backOrder_[k]] = k;
+  }
+  return backOrder_;
+}
+
+std::pair<uint32_t, uint32_t> PieceIndex::frontRun(std::string_view head) const {
+  const auto from =
+      std::partition_point(frontOrder_.begin(), frontOrder_.end(), [&](uint32_t k) { return texts_[k] < head; });
+  const auto to =
+      std::partition_point(from, frontOrder_.end(), [&](uint32_t k) { return texts_[k].starts_with(head); });
+  return {static_cast<uint32_t>(from - frontOrder_.begin()), static_cast<uint32_t>(to - frontOrder_.begin())};
+}
+
+std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
+  const std::vector<uint32_t>& order = backOrder();
+  const std::string liat(tail.rbegin(), tail.rend());
+  const auto from =
+      std::partition_point(order.begin(), order.end(), [&](uint32_t k) { return reversedAt_[k] < liat; });
+  const auto to =
+      std::partition_point(from, order.end(), [&](uint32_t k) { return reversedAt_[k].starts_with(liat); });
+  return {static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(to - order.begin())};
+}
+
+// Of the candidates, those of the shorter run are read, or those holding
+// the rarest 4-byte piece between the ellipses where that is fewer still;
+// each is first held to both runs and to the pairs of bytes of f's pieces
+// between, which most texts sharing f's ends lack.
+bool PieceIndex::anyReading(std::string_view f, const Found& found) const {
+  const size_t first = findCut(f);
+  if (first == std::string_view::npos) {
+    // Whole, f reads as the texts equal to it alone: the first of the run
+    // that begins with it.
+    const auto [from, to] = frontRun(f);
+    for (uint32_t r = from; r < to && texts_[frontOrder_[r]].size() == f.size(); ++r)
+      if (found(frontOrder_[r])) return true;
+    return false;
+  }
+  const size_t last = rfindCut(f);
+  const std::string_view head = f.substr(0, first), tail = f.substr(last + kEllipsis.size());
+  const Pairs pairs = first == last ? Pairs{} : bytePairs(f.substr(first, last - first));
+  Pieces& x = *pieces_;
+  // Each candidate is held to the pairs of bytes of f's pieces between,
+  // which most texts sharing f's ends lack, before it is read.
+  const auto reads = [&](uint32_t e) { return pairs.within(x.pairsOf(texts_, e)) && readsAs(f, texts_[e]) && found(e); };
+  const auto readAll = [&](const uint32_t* from, const uint32_t* to) { return std::any_of(from, to, reads); };
+  const auto front = frontRun(head);
+  size_t fewest = front.second - front.first;
+  if (fewest <= kReadAtOnce) return readAll(frontOrder_.data() + front.first, frontOrder_.data() + front.second);
+  // The pieces between: of each long enough, the run of kGramStep places
+  // whose buckets hold the fewest texts; of those, the fewest.
+  std::vector<std::pair<const uint32_t*, const uint32_t*>> best;
+  for (size_t p = first + kEllipsis.size(); p < last;) {
+    const size_t next = findCut(f, p);
+    const std::string_view piece = f.substr(p, next - p);
+    for (size_t at = 0; at + kGram + kGramStep - 1 <= piece.size(); ++at) {
+      if (!x.gramsMade) x.makeGrams(texts_);
+      std::vector<std::pair<const uint32_t*, const uint32_t*>> run;
+      size_t count = 0;
+      for (size_t o = 0; o < kGramStep; ++o) {
+        run.push_back(x.holding(gramAt(piece, at + o)));
+        count += static_cast<size_t>(run.back().second - run.back().first);
+      }
+      if (count < fewest) best = std::move(run), fewest = count;
+    }
+    p = next + kEllipsis.size();
+  }
+  const auto readBest = [&] {
+    return std::any_of(best.begin(), best.end(), [&](const auto& b) { return readAll(b.first, b.second); });
+  };
+  // Few hold f's rarest piece: read them, without the order from the end,
+  // whose search compares long shared endings.
+  if (!best.empty() && fewest <= kReadAtOnce) return readBest();
+  const auto back = backRun(tail);
+  if (back.second - back.first < fewest)
+    return readAll(backOrder_.data() + back.first, backOrder_.data() + back.second);
+  if (!best.empty()) return readBest();
+  return readAll(frontOrder_.data() + front.first, frontOrder_.data() + front.second);
+}
+
+// ---------------------------------------------------------------------------
+// Short forms
+
+NameParts::NameParts(const std::vector<std::string_view>& texts, bool distinct) : id_(texts.size()) {
+  if (distinct) {
+    distinct_ = texts;
+    for (uint32_t i = 0; i < texts.size(); ++i) id_[i] = i;
+    firstOf_ = id_;
+  } else {
+    std::unordered_map<std::string_view, uint32_t> idOf;
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const auto [it, added] = idOf.try_emplace(texts[i], static_cast<uint32_t>(distinct_.size()));
+      if (added) distinct_.push_back(texts[i]), firstOf_.push_back(static_cast<uint32_t>(i));
+      id_[i] = it->second;
+    }
+  }
+  index_ = std::make_unique<PieceIndex>(distinct_);
+  front_ = mostShared(distinct_, index_->frontOrder(), false);
+}
+
+void NameParts::backed() const {
+  if (back_.size() != distinct_.size()) back_ = mostShared(distinct_, index_->backOrder(), true);
+}
+
+NameParts::~NameParts() = default;
+
+bool NameParts::misreads(std::string_view f, uint32_t d) const {
+  return index_->anyReading(f, [d](uint32_t e) { return e != d; });
+}
+
+std::vector<uint32_t> NameParts::beginningWith(std::string_view head) const {
+  const std::vector<uint32_t>& order = index_->frontOrder();
+  const auto [from, to] = index_->frontRun(head);
+  std::vector<uint32_t> out;
+  for (uint32_t k = from; k < to; ++k) out.push_back(firstOf_[order[k]]);
+  return out;
+}
+
+bool NameParts::readsAsOther(std::string_view f, uint32_t i) const {
+  return misreads(f, i < id_.size() ? id_[i] : kFar);
+}
+
+NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMeasure& measure, int64_t width,
+                                          const Judge* judge) const {
+  const std::string_view t = distinct_[d];
+  const bool alone = measure.after.empty();
+  if (width < 0 || !alone) width = measure.widthOf(t);
+  const bool fits = width <= room;
+  const auto tells = [&](std::string_view f) { return judge ? (*judge)(f) : !misreads(f, d); };
+  // A text that fits stands whole: it reads as itself alone.
+  if (fits) return {std::string(t), tells(t)};
+  backed();
+  Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
+  std::optional<std::string> last;
+  for (size_t r = 0;; ++r) {
+    std::optional<std::string> f = cut.formFrom(r);
+    if (!f) break;
+    if (tells(*f)) return {std::move(*f), true};
+    last = std::move(f);
+  }
+  // No recipe tells it: any beginning, window and end that fit and tell,
+  // the most characters first.
+  std::vector<std::string_view> near;
+  const PieceIndex& x = *index_;
+  for (const std::vector<uint32_t>* order : {&x.frontOrder(), &x.backOrder()}) {
+    const uint32_t at = order == &x.frontOrder() ? x.frontRank(d) : x.backRank(d);
+    if (at > 0) near.push_back(distinct_[(*order)[at - 1]]);
+    if (at + 1 < order->size()) near.push_back(distinct_[(*order)[at + 1]]);
+  }
+  if (std::optional<std::string> f = anyTelling(t, room, measure, near, tells)) return {std::move(*f), true};
+  if (last) return {std::move(*last), false};
+  return {fitText(t, room, measure), false};  // the room holds no recipe
+}
+
+NameParts::Form NameParts::formOf(uint32_t i, int64_t room, const TextMeasure& measure, int64_t width) const {
+  return formOfDistinct(id_[i], room, measure, width);
+}
+
+NameParts::Form NameParts::formOf(uint32_t i, int64_t room, const TextMeasure& measure, int64_t width,
+                                  const Judge& tells) const {
+  return formOfDistinct(id_[i], room, measure, width, &tells);
+}
+
+NameParts::Form NameParts::shortest(uint32_t i, const TextMeasure& measure, uint32_t fewest) const {
+  backed();
+  const uint32_t d = id_[i];
+  const std::string_view t = distinct_[d];
+  const std::vector<uint32_t> starts = charStarts(t);
+  const auto n = static_cast<uint32_t>(starts.size() - 1);
+  Form best;
+  int64_t bestWidth = INT64_MAX;
+  const auto consider = [&](std::string f) {
+    const int64_t w = measure.widthOf(f);
+    if (w >= bestWidth || misreads(f, d)) return;
+    best = {std::move(f), true};
+    bestWidth = w;
+  };
+  // `fewest` counts characters as drawn, an escape ("\xFF") by its four:
+  // the cut points of its first (or last) so many.
+  const auto chars = [&](uint32_t from, uint32_t to) { return charCount(t.substr(starts[from], starts[to] - starts[from])); };
+  const auto holding = [&](uint32_t count, bool fromEnd) {
+    uint32_t k = 0;
+    while (k < n && (fromEnd ? chars(n - k, n) : chars(0, k)) < count) ++k;
+    return k;
+  };
+  const auto cut = [&](uint32_t head, uint32_t tail) {
+    std::string f(t.substr(0, starts[head]));
+    f += kEllipsis;
+    f += t.substr(starts[n - tail]);
+    return f;
+  };
+  consider(std::string(t));
+  // The characters through the first byte no other text has there, from
+  // the front and from the end; kFar where there is none.
+  uint32_t headNeed = kFar, tailNeed = kFar;
+  if (front_[d] < t.size())
+    headNeed = static_cast<uint32_t>(std::upper_bound(starts.begin(), starts.end(), front_[d]) - starts.begin());
+  if (back_[d] < t.size()) {
+    const auto byte = static_cast<uint32_t>(t.size()) - 1 - back_[d];
+    tailNeed = n - (static_cast<uint32_t>(std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin()) - 1);
+  }
+  // The first word and the end that tells; the beginning that tells; the
+  // end; then a window, where it is narrower than those.
+  const uint32_t word = firstWord(t, starts);
+  if (tailNeed != kFar) {
+    const uint32_t wordChars = chars(0, word);
+    const uint32_t tail = std::max(tailNeed, fewest > wordChars ? holding(fewest - wordChars, true) : 1);
+    if (word + tail < n) consider(cut(word, tail));
+  }
+  if (headNeed != kFar) {
+    const uint32_t head = std::max(headNeed, holding(fewest, false));
+    if (head < n) consider(cut(head, 0));
+  }
+  if (tailNeed != kFar) {
+    const uint32_t tail = std::max(tailNeed, holding(fewest, true));
+    if (tail < n) consider(cut(0, tail));
+  }
+  // The first word and a window from the word where the text parts from
+  // its nearest, as long as it takes to read as no other text.
+  if (headNeed != kFar && headNeed > word + 1) {
+    uint32_t from = headNeed - 1;
+    while (from > word + 1 && !startsWord(t, starts, from)) --from;
+    if (from > word + 1 && separator(t[starts[from - 1]])) --from;  // the mark before the word holds it in place
+    // A window that does not tell within a few more characters rarely
+    // does with more: its end is shared.
+    constexpr uint32_t kLongest = 8;
+    for (uint32_t to = headNeed; to < n && to <= headNeed + kLongest; ++to) {
+      if (chars(0, word) + chars(from, to) < fewest && to + 1 < n) continue;
+      std::string f(t.substr(0, starts[word]));
+      f.append(kEllipsis).append(t.substr(starts[from], starts[to] - starts[from])).append(kEllipsis);
+      if (measure.widthOf(f) >= bestWidth) break;  // longer windows are wider still
+      if (!misreads(f, d)) {
+        consider(std::move(f));
+        break;
+      }
+    }
+  }
+  if (!best.told) best.text = std::string(t);
+  return best;
+}
+
+std::vector<std::string> NameParts::forms(int64_t room, const TextMeasure& measure,
+                                          const std::vector<uint8_t>* wanted) const {
+  const auto D = static_cast<uint32_t>(distinct_.size());
+  std::vector<std::string> forms(D);
+  std::vector<uint8_t> made(D, wanted ? 0 : 1);
+  if (wanted)
+    for (size_t i = 0; i < id_.size(); ++i) made[id_[i]] = made[id_[i]] || (*wanted)[i];
+  for (uint32_t d = 0; d < D; ++d)
+    if (made[d]) forms[d] = formOfDistinct(d, room, measure).text;
+  std::vector<std::string> out;
+  out.reserve(id_.size());
+  for (uint32_t d : id_) out.push_back(forms[d]);
+  return out;
+}
+
+std::vector<std::string> partedForms(const std::vector<PartedName>& names, int64_t room, const TextMeasure& measure,
+                                     const std::vector<uint8_t>* wanted) {
+  std::vector<std::string> out(names.size());
+  const auto want = [&](uint32_t i) { return !wanted || (*wanted)[i]; };
+  // By their first part with its joint.
+  std::unordered_map<std::string_view, std::vector<uint32_t>> byKept;
+  for (uint32_t i = 0; i < names.size(); ++i) byKept[names[i].text.substr(0, names[i].restAt)].push_back(i);
+  std::vector<uint8_t> whole;  // names cut as a whole: not even their first part fits
+  for (const auto& [kept, members] : byKept) {
+    if (!std::any_of(members.begin(), members.end(), want)) continue;
+    const PartedName& one = names[members.front()];
+    if (measure.widthOf(one.text.substr(0, one.keptEnd)) > room) {
+      whole.resize(names.size(), 0);
+      for (uint32_t i : members) whole[i] = want(i);
+      continue;
+    }
+    // Each rest is measured standing after the first part.
+    std::vector<std::string_view> rests;
+    std::vector<uint8_t> these(members.size());
+    bool cut = false;
+    for (size_t m = 0; m < members.size(); ++m) {
+      const PartedName& p = names[members[m]];
+      rests.push_back(p.text.substr(p.restAt));
+      if (!want(members[m])) continue;
+      if (measure.widthOf(p.text) <= room) out[members[m]] = std::string(p.text);
+      else these[m] = 1, cut = true;
+    }
+    if (!cut) continue;
+    const TextMeasure after{measure.size, measure.perChar, kept};
+    const std::vector<std::string> forms = NameParts(rests).forms(room, after, &these);
+    for (size_t m = 0; m < members.size(); ++m) {
+      if (!these[m]) continue;
+      const PartedName& p = names[members[m]];
+      std::string& f = out[members[m]];
+      if (p.restAt == p.text.size()) f = p.text.substr(0, p.keptEnd);
+      else if (!forms[m].empty()) f = std::string(kept).append(forms[m]);
+      // No room for the rest: the first part with the mark of what is cut
+      // after it, else the name cut to the room.
+      else if (measure.widthOf(f.assign(p.text.substr(0, p.keptEnd)).append(kEllipsis)) > room) f = fitText(p.text, room, measure);
+    }
+  }
+  if (!whole.empty()) {
+    std::vector<std::string_view> texts;
+    for (const PartedName& p : names) texts.push_back(p.text);
+    std::vector<std::string> forms = NameParts(texts).forms(room, measure, &whole);
+    for (uint32_t i = 0; i < names.size(); ++i)
+      if (whole[i]) out[i] = std::move(forms[i]);
+  }
+  return out;
+}
+
+}  // namespace quorl::chart
