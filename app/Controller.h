@@ -180,6 +180,12 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   void syncFilter();
   void onMetric(const Ref<UXView>& sender);
   void onFirstRun(const Ref<UXView>& sender);
+  // Runs a pick's step, which may hold the window a while (thousands of
+  // names to tell apart): the status line says the program is working and
+  // the window is painted before it starts, the busy cursor shows while it
+  // runs and input given meanwhile is dropped (UXBusyStep); then the status
+  // line says again what it said, unless the step said something new.
+  void working(const std::function<void()>& step);
   Ref<Array> distinct(const Ref<String>& key) const;
   Ref<Array> distinct(const char* key) const { return distinct(String::withCString(key)); }
   Ref<Array> deviceChoices() const;

@@ -20,6 +20,8 @@ namespace quorl {
 
 namespace {
 
+constexpr const char* kWorking = "Working\xE2\x80\xA6";
+
 bool sameText(const Ref<String>& value, const char* text) {
   return value && value->equalsIgnoringCase(String::withCString(text));
 }
@@ -124,22 +126,39 @@ void Controller::scrollViewDidChangeVisible(UXScrollView& scrollView) {
 // ---------------------------------------------------------------------------
 // 2. Picks, the metric and the first-run box
 
+// The label keeps the text it is given by address: what it said stays held
+// (by lastStatus, or a literal) unless the step says something new.
+void Controller::working(const std::function<void()>& step) {
+  const char* said = statusLabel ? statusLabel->title : nullptr;
+  if (statusLabel) statusLabel->setText(kWorking);
+  {
+    UXBusyStep busy(window);
+    step();
+  }
+  if (statusLabel && statusLabel->title == kWorking) {
+    statusLabel->setText(said);
+    repaintNow();
+  }
+}
+
 void Controller::applyPick(uint32_t tag, const Ref<String>& selection) {
   perform(
       [&] {
-        if (tag == kPickView) {
-          if (chart) {
-            chart->mode = sameText(selection, "Heat map") ? 2 : sameText(selection, "Summary") ? 1 : 0;
+        working([&] {
+          if (tag == kPickView) {
+            if (chart) {
+              chart->mode = sameText(selection, "Heat map") ? 2 : sameText(selection, "Summary") ? 1 : 0;
+            }
+            rebuild(false);
+          } else if (tag == kPickBaseline) {
+            if (chart) {
+              chart->baseline = selection;
+            }
+            rebuild(false);
+          } else {
+            syncFilter();
           }
-          rebuild(false);
-        } else if (tag == kPickBaseline) {
-          if (chart) {
-            chart->baseline = selection;
-          }
-          rebuild(false);
-        } else {
-          syncFilter();
-        }
+        });
       });
 }
 
@@ -160,7 +179,7 @@ void Controller::onMetric(const Ref<UXView>&) {
   if (chart && metricPopUp) {
     chart->metric = metricPopUp->selectedIndex;
   }
-  rebuild(false);
+  working([&] { rebuild(false); });
 }
 
 void Controller::onFirstRun(const Ref<UXView>&) {
@@ -168,7 +187,7 @@ void Controller::onFirstRun(const Ref<UXView>&) {
   if (chart && firstRunBox) {
     chart->firstRun = firstRunBox->state != 0;
   }
-  rebuild(false);
+  working([&] { rebuild(false); });
 }
 
 // ---------------------------------------------------------------------------

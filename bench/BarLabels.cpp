@@ -30,9 +30,21 @@ void BarLabels::restart() {
   texts_.assign(1, Ref<String>());
   idOf_.clear();
   idOf_.emplace(std::string_view(), 0);
-  groups_.clear();
-  titles = LabelSet({""});
   titleOf.clear();
+}
+
+std::vector<uint32_t> BarLabels::titleItems(std::span<const std::string_view> texts) {
+  std::vector<std::string> distinct(texts.begin(), texts.end());
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  if (distinct != titleTexts_) {
+    titles = LabelSet({""});
+    titleTexts_ = std::move(distinct);
+    ++setsMade_;
+  }
+  std::vector<uint32_t> items;
+  for (const std::string_view text : texts) items.push_back(titles.add({&text, 1}));
+  return items;
 }
 
 uint32_t BarLabels::idOf(const Ref<String>& text) {
@@ -103,7 +115,33 @@ int64_t BarLabels::widestNeed(const TextMeasure& measure) {
   return widest;
 }
 
-void BarLabels::widen(int64_t least, const TextMeasure& measure) { need_ = std::max(widestNeed(measure), least); }
+int64_t BarLabels::columnRoom(int64_t W, const TextMeasure& measure, const std::function<int64_t(int64_t)>& decide) {
+  if (digestGeneration_ != generation_) {
+    // Each row's group and parts, by their texts: ids are made anew by
+    // every restart, texts are not.
+    uint64_t h = 0xCBF29CE484222325ull;
+    const auto mix = [&h](std::string_view bytes) {
+      for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+      h = (h ^ bytes.size()) * 0x100000001B3ull;
+    };
+    for (size_t j = 0; j < rows.size(); ++j) {
+      const uint32_t end = rows[j].groupEnd;
+      mix(std::string_view(reinterpret_cast<const char*>(&end), sizeof end));
+      for (const uint32_t part : rows[j].part) mix(part ? drawnText(*texts_[part]) : std::string_view());
+    }
+    digest_ = h;
+    digestGeneration_ = generation_;
+  }
+  const RoomKey key{digest_, W, measure.size, measure.perChar};
+  const auto it = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& kept) { return kept.first == key; });
+  if (it != rooms_.end()) return it->second;
+  const int64_t decided = decide(room(W, measure));
+  // As many widths as a window dragged back and forth comes back to.
+  constexpr size_t kKept = 16;
+  if (rooms_.size() >= kKept) rooms_.erase(rooms_.begin());
+  rooms_.emplace_back(key, decided);
+  return decided;
+}
 
 int64_t BarLabels::room(int64_t W, const TextMeasure& measure) {
   const int64_t most = BM::mostLabelRoom(W);
@@ -124,11 +162,6 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
   const Group::Key key{generation_, begin, end};
   auto it = std::find_if(groups_.begin(), groups_.end(), [&](const std::unique_ptr<Group>& g) { return g->key_ == key; });
   if (it == groups_.end()) {
-    // As many groups as a tall view shows, and some.
-    constexpr size_t kKept = 64;
-    if (groups_.size() >= kKept) groups_.erase(groups_.begin());
-    auto made = std::unique_ptr<Group>(new Group());
-    made->key_ = key;
     // Rows of the same parts are one item, looked up by their ids.
     struct Ids {
       uint32_t part[kKinds];
@@ -143,21 +176,63 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
     };
     std::unordered_map<Ids, uint32_t, IdsHash> itemOfIds;
     const bool known = static_cast<size_t>(end) <= rows.size() && begin >= 0;
-    made->itemOf_.resize(known ? static_cast<size_t>(end - begin) : 0);
+    std::vector<Ids> items;
+    std::vector<uint32_t> itemOf(known ? static_cast<size_t>(end - begin) : 0);
     for (int32_t j = begin; known && j < end; ++j) {
       Ids ids;
       std::copy(rows[j].part, rows[j].part + kKinds, ids.part);
-      auto [at, added] = itemOfIds.try_emplace(ids, 0);
-      if (added) {
-        std::string_view parts[kKinds];
-        for (uint32_t k = 0; k < kKinds; ++k) parts[k] = ids.part[k] ? drawnText(*texts_[ids.part[k]]) : std::string_view();
-        at->second = made->set_.add(parts);
-      }
-      made->itemOf_[static_cast<size_t>(j - begin)] = at->second;
+      auto [at, added] = itemOfIds.try_emplace(ids, static_cast<uint32_t>(items.size()));
+      if (added) items.push_back(ids);
+      itemOf[static_cast<size_t>(j - begin)] = at->second;
     }
+    const auto partsOf = [&](const Ids& ids, std::string_view (&parts)[kKinds]) {
+      for (uint32_t k = 0; k < kKinds; ++k) parts[k] = ids.part[k] ? drawnText(*texts_[ids.part[k]]) : std::string_view();
+    };
+    // The items by their texts, each part after its length, sorted: ids
+    // are made anew by every restart, texts are not.
+    std::vector<std::string> spelled;
+    for (const Ids& ids : items) {
+      std::string_view parts[kKinds];
+      partsOf(ids, parts);
+      std::string& one = spelled.emplace_back();
+      for (const std::string_view part : parts) {
+        const auto n = static_cast<uint32_t>(part.size());
+        one.append(reinterpret_cast<const char*>(&n), sizeof n).append(part);
+      }
+    }
+    std::sort(spelled.begin(), spelled.end());
+    std::string content;
+    for (const std::string& one : spelled) content.append(one);
+    // As many groups as a tall view shows, and some.
+    constexpr size_t kKept = 64;
+    auto made = std::unique_ptr<Group>(new Group());
+    made->key_ = key;
+    // A group of the same items before the last restart hands its set over,
+    // with the forms made in it; what they tell is asked of the set anew.
+    const auto before = std::find_if(groups_.begin(), groups_.end(), [&](const std::unique_ptr<Group>& g) {
+      return g->key_.generation != generation_ && g->items_ == content;
+    });
+    if (before != groups_.end()) {
+      made->set_ = std::move((*before)->set_);
+      groups_.erase(before);
+    } else {
+      ++setsMade_;
+    }
+    made->items_ = std::move(content);
+    if (groups_.size() >= kKept) groups_.erase(groups_.begin());
+    // Adding an item the set holds answers its index.
+    std::vector<uint32_t> setItem(items.size());
+    for (size_t k = 0; k < items.size(); ++k) {
+      std::string_view parts[kKinds];
+      partsOf(items[k], parts);
+      setItem[k] = made->set_.add(parts);
+    }
+    made->itemOf_.resize(itemOf.size());
+    for (size_t j = 0; j < itemOf.size(); ++j) made->itemOf_[j] = setItem[itemOf[j]];
     groups_.push_back(std::move(made));
     it = groups_.end() - 1;
-  } else if (it + 1 != groups_.end()) {
+  }
+  if (it + 1 != groups_.end()) {
     std::rotate(it, it + 1, groups_.end());
     it = groups_.end() - 1;
   }

@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,7 +44,9 @@ class BarLabels {
   ~BarLabels();
 
   // -- Made by a rebuild -------------------------------------------------------
-  // Drops the rows, the texts and every group's labels.
+  // Drops the rows and the texts. Each group's labels and the titles stay,
+  // to serve a group of the same items after the restart (the forms made
+  // once for them).
   void restart();
   // The id of a text, the same for the same bytes (as drawn); 0 for none.
   uint32_t idOf(const Ref<String>& text);
@@ -58,11 +62,15 @@ class BarLabels {
   std::vector<uint32_t> machines;
 
   // -- Read by a draw ------------------------------------------------------------
-  // The room of the label column in a chart W pixels wide.
+  // The room of the label column in a chart W pixels wide, before any
+  // group is asked whether it tells its rows apart there.
   int64_t room(int64_t W, const TextMeasure& measure);
-  // Makes the label column at least `least` wide from now on (until the
-  // next rebuild): a group in sight needed it.
-  void widen(int64_t least, const TextMeasure& measure);
+  // The label column's room for the whole chart W pixels wide: one number
+  // for every group, so that a chart drawn in slices starts its plot at one
+  // x in each. `decide` works it out from room() over every group; the
+  // answer is kept for the rows' texts (across rebuilds of the same texts),
+  // the width and the measure.
+  int64_t columnRoom(int64_t W, const TextMeasure& measure, const std::function<int64_t(int64_t)>& decide);
 
   // The labels of the group of rows begin to end, their forms made at
   // `room` for rows from to to (kept per room).
@@ -75,6 +83,9 @@ class BarLabels {
 
    private:
     friend class BarLabels;
+    // The group's items, each its parts' texts, in an order of their own:
+    // the same for a group of the same items after a restart.
+    std::string items_;
     struct Key {
       uint64_t generation = 0;
       int32_t begin = 0, end = 0;
@@ -97,12 +108,20 @@ class BarLabels {
   // -- The groups' titles ----------------------------------------------------------
   // Each group's benchmark, one item of a label set of them all, so that
   // no title cut to its panel reads as another's; added by the first draw
-  // after a restart, by each group's first row.
+  // after a restart, by each group's first row (titleItems).
   LabelSet titles{{""}};
   std::unordered_map<int32_t, uint32_t> titleOf;
+  // The title items of the texts given (every group's, in order): the set
+  // of titles is made anew only when the texts are not those of the set.
+  std::vector<uint32_t> titleItems(std::span<const std::string_view> texts);
+
+  // How many label sets (a group's, the titles') have been made.
+  uint64_t setsMade() const { return setsMade_; }
 
  private:
   uint64_t generation_ = 0;  // counts the restarts
+  uint64_t setsMade_ = 0;
+  std::vector<std::string> titleTexts_;  // the titles' distinct texts, sorted
   std::vector<Ref<String>> texts_;  // by id, 0 the null text
   std::unordered_map<std::string_view, uint32_t> idOf_;  // views into texts_' Strings
   // The widest label any row needs, and the restart and measure it was
@@ -115,6 +134,17 @@ class BarLabels {
   };
   NeedKey needKey_;
   int64_t need_ = -1;
+  // The column's rooms decided, the most recent last, each for the rows'
+  // texts (a digest of them, worked out once a restart) and the width.
+  struct RoomKey {
+    uint64_t texts = 0;
+    int64_t W = 0;
+    int32_t size = 0;
+    int64_t perChar = 0;
+    bool operator==(const RoomKey&) const = default;
+  };
+  std::vector<std::pair<RoomKey, int64_t>> rooms_;
+  uint64_t digestGeneration_ = 0, digest_ = 0;
   // The shortest telling forms of each kind's texts, kept from rebuild to
   // rebuild while the kind has the same Strings (of the same lengths) and
   // the measure is the same: most rebuilds (a metric, a baseline, the

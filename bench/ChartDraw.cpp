@@ -354,29 +354,35 @@ void drawBarRow(const BarPass& p, const ChartRow& row, const std::string& label,
 
 const chart::TextMeasure kLabelMeasure{BM::kRowTextSize, BM::kTextCharW};
 
-// The label column's room for the groups in sight: the chart's, or wider
-// where a group in sight tells its rows apart only in a wider one (the
-// least such room, up to the widest the column grows to, found by halving).
-int64_t labelRoomInSight(const BarPass& p, const ChartView& view, int32_t n) {
+// The label column's room for the whole chart: the chart's, or wider where
+// a group tells its rows apart only in a wider one (the least such room, up
+// to the widest the column grows to, found by halving). Decided once for
+// every group, those out of sight too, so that every slice of a tall chart
+// starts its plot at one x. The groups are asked from the last, so that the
+// first ones, in sight on a first draw, are those its labels keep.
+int64_t labelRoomOfChart(const BarPass& p, const ChartView& view, int32_t n) {
   chart::BarLabels& labels = view.barLabels();
-  int64_t room = labels.room(p.W, kLabelMeasure);
-  const int64_t most = std::max(BM::kLabelRoom, BM::mostLabelRoom(p.W));
-  forGroupsInBand(p, view, n, [&](int32_t i, int32_t e, int64_t, int32_t skip, int32_t last) {
-    const auto told = [&](int64_t r) {
-      return labels.group(i, e, i + skip, i + last, r, kLabelMeasure).told() == chart::LabelSet::Told::apart;
-    };
-    if (room >= most || told(room)) return;
-    int64_t lo = room, hi = most;  // lo does not tell them apart
-    if (told(hi)) {
-      while (hi - lo > 1) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        (told(mid) ? hi : lo) = mid;
+  return labels.columnRoom(p.W, kLabelMeasure, [&](int64_t room) {
+    const int64_t most = std::max(BM::kLabelRoom, BM::mostLabelRoom(p.W));
+    std::vector<int32_t> starts;
+    for (int32_t i = 0; i < n; i = view.groupEnd(i)) starts.push_back(i);
+    for (auto g = starts.rbegin(); g != starts.rend() && room < most; ++g) {
+      const int32_t i = *g, e = view.groupEnd(i);
+      const auto told = [&](int64_t r) {
+        return labels.group(i, e, i, e, r, kLabelMeasure).told() == chart::LabelSet::Told::apart;
+      };
+      if (told(room)) continue;
+      int64_t lo = room, hi = most;  // lo does not tell them apart
+      if (told(hi)) {
+        while (hi - lo > 1) {
+          const int64_t mid = lo + (hi - lo) / 2;
+          (told(mid) ? hi : lo) = mid;
+        }
       }
+      room = hi;
     }
-    labels.widen(hi, kLabelMeasure);
-    room = labels.room(p.W, kLabelMeasure);
+    return room;
   });
-  return room;
 }
 
 // What a group says on its title line when even the widest label column
@@ -392,12 +398,17 @@ std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room
                        bool* told = nullptr) {
   chart::BarLabels& labels = view.barLabels();
   if (labels.titleOf.empty()) {
+    std::vector<int32_t> firsts;
+    std::vector<Ref<String>> benches;  // held while their texts are read
+    std::vector<std::string_view> texts;
     for (int32_t g = 0; g < n; g = view.groupEnd(g)) {
       const ChartRow* row = rowAt(*view.rows, static_cast<uint32_t>(g));
-      const Ref<String> bench = row ? view.shownName(row->bench) : nullptr;
-      const std::string_view text[1] = {bench ? chart::drawnText(*bench) : std::string_view()};
-      labels.titleOf.emplace(g, labels.titles.add(text));
+      const Ref<String>& bench = benches.emplace_back(row ? view.shownName(row->bench) : nullptr);
+      firsts.push_back(g);
+      texts.push_back(bench ? chart::drawnText(*bench) : std::string_view());
     }
+    const std::vector<uint32_t> items = labels.titleItems(texts);
+    for (size_t k = 0; k < firsts.size(); ++k) labels.titleOf.emplace(firsts[k], items[k]);
   }
   const auto it = labels.titleOf.find(i);
   if (it == labels.titleOf.end()) return {};
@@ -476,10 +487,10 @@ void ChartView::drawBars(UXGraphics& graphics) const {
   const double top = M > 0 ? M : 1.0;
   const double step = niceStep(top);
   const int64_t ticks = static_cast<int64_t>(chart::toI32(top / step)) + 1;
-  // The plot starts right of the label column, as wide as the rows in
-  // sight need.
+  // The plot starts right of the label column, as wide as the chart's rows
+  // need.
   const BarPass sizing{canvas, shown, W, 0, 0, 0, 0, step, 0, ticks, metric};
-  const int64_t labelRoom = labelRoomInSight(sizing, *this, static_cast<int32_t>(n));
+  const int64_t labelRoom = labelRoomOfChart(sizing, *this, static_cast<int32_t>(n));
   const int64_t L = BM::plotLeft(labelRoom), R = BM::plotRight(W, L);
   const BarPass pass{canvas, shown, W, L, R, R - L, labelRoom, step, step * static_cast<double>(ticks), ticks, metric};
 

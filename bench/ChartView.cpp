@@ -183,6 +183,8 @@ ChartView::ChartView()
 
 ChartView::~ChartView() = default;
 
+uint64_t ChartView::namesMade() const { return heatMap->headingsMade() + barLabels_->setsMade() + namesMade_; }
+
 Ref<String> ChartView::description() const {
   const uint16_t values[4] = {static_cast<uint16_t>(metric), static_cast<uint16_t>(firstRun ? 1 : 0),
                               static_cast<uint16_t>(maxGroupRows), static_cast<uint16_t>(mode)};

@@ -28,6 +28,7 @@ namespace quorl {
 namespace chart {
 class BarLabels;
 struct ChartBand;
+struct SummaryNames;
 }
 
 class Array;
@@ -124,11 +125,26 @@ class ChartView : public UXView {
   // drawn lately (BarLabels.h).
   chart::BarLabels& barLabels() const { return *barLabels_; }
 
+  // How many lists of names in their short forms the view has made: the
+  // heat map's headings, the summary panels' names and titles, the bar
+  // groups' labels and titles. A metric or baseline change, a rebuild that
+  // keeps the names and a redraw make none.
+  uint64_t namesMade() const;
+
  private:
   void drawBars(UXGraphics& graphics) const;
   int32_t summaryMinimumWidth() const;  // SummaryPanels.cpp
   // The chart pixels in sight and the origin of the slice (ChartDraw.cpp).
   chart::ChartBand band() const;
+
+  // The summary panels' names and titles in their forms, kept while the
+  // lists drawn stay the same (SummaryPanels.cpp).
+  struct SummaryNamesDrop {
+    void operator()(chart::SummaryNames* names) const;
+  };
+  mutable std::unique_ptr<chart::SummaryNames, SummaryNamesDrop> summaryNames_;
+  mutable uint64_t namesMade_ = 0;
+  chart::SummaryNames& summaryNames(const Array& benches, const Array& series) const;
 
   struct RunCache;
   std::unique_ptr<RunCache> cache_;  // what rebuilds keep from one to the next

@@ -728,28 +728,34 @@ struct HeadingsKey {
 // when first asked.
 struct HeatMap::Whole {
   WholeKey key;
-  int64_t widest = -1;  // the most characters of a name, as drawn
   int outlier = -1;     // 1 when the outlier benchmark has a line
-  // The lines' names and the columns' series and settings as drawn.
-  Ref<Array> shownBenches, shownSeries, shownSettings;
   std::unique_ptr<HeatMapLookup> lookup;
-  // Whether a setting carries its machine, and the widest such setting in
-  // one driver's measure (-1 until measured).
-  bool hasMachines = false;
-  const UXViewDriver* measuredBy = nullptr;
-  int64_t widestMachineSetting = -1;
-  // Each column's setting in two parts, for headings of three lines: the
-  // setting without its machine, and the machine (none where the setting
-  // carries no machine). Made when first asked.
-  Ref<Array> settingParts, machines;
-  // The headings of the last two widths asked, the most recent first. Each
-  // is made whole and never changed: a view asks its height and then draws
-  // at one width, holding the headings of that width while it draws.
-  struct Kept {
-    HeadingsKey key;
-    HeatMapHeadings headings;
+  // What the names column and the title rows show: made of the lists as
+  // drawn alone, so a build that gives the same lists (a metric or a
+  // baseline changed, the rows made again) keeps it whole, forms and all.
+  struct Named {
+    // The lines' names and the columns' series and settings as drawn.
+    Ref<Array> shownBenches, shownSeries, shownSettings;
+    int64_t widest = -1;  // the most characters of a name, as drawn
+    // Whether a setting carries its machine, and the widest such setting in
+    // one driver's measure (-1 until measured).
+    bool hasMachines = false;
+    const UXViewDriver* measuredBy = nullptr;
+    int64_t widestMachineSetting = -1;
+    // Each column's setting in two parts, for headings of three lines: the
+    // setting without its machine, and the machine (none where the setting
+    // carries no machine). Made when first asked.
+    Ref<Array> settingParts, machines;
+    // The headings of the last two widths asked, the most recent first. Each
+    // is made whole and never changed: a view asks its height and then draws
+    // at one width, holding the headings of that width while it draws.
+    struct Kept {
+      HeadingsKey key;
+      HeatMapHeadings headings;
+    };
+    std::unique_ptr<Kept> kept[2];
   };
-  std::unique_ptr<Kept> kept[2];
+  Named named;
 };
 
 HeatMap::WholeKey HeatMap::wholeKey() const {
@@ -761,6 +767,7 @@ HeatMap::WholeKey HeatMap::wholeKey() const {
 HeatMap::Whole& HeatMap::whole() const {
   const WholeKey key = wholeKey();
   if (!(whole_->key == key)) {
+    Whole kept = std::move(*whole_);
     *whole_ = Whole{};
     whole_->key = key;
     // A setting that carries its machine shows the two escaped apart, as
@@ -788,9 +795,16 @@ HeatMap::Whole& HeatMap::whole() const {
       }
       return kept.shown;
     };
-    whole_->shownBenches = shownList(*benches, shown_->lists[0]);
-    whole_->shownSeries = shownList(*colSeries, shown_->lists[1]);
-    whole_->shownSettings = shownList(*colSetting, shown_->lists[2]);
+    Whole::Named named;
+    named.shownBenches = shownList(*benches, shown_->lists[0]);
+    named.shownSeries = shownList(*colSeries, shown_->lists[1]);
+    named.shownSettings = shownList(*colSetting, shown_->lists[2]);
+    const Whole::Named& was = kept.named;
+    if (named.shownBenches.get() != was.shownBenches.get() || named.shownSeries.get() != was.shownSeries.get() ||
+        named.shownSettings.get() != was.shownSettings.get())
+      whole_->named = std::move(named);
+    else
+      whole_->named = std::move(kept.named);
   }
   return *whole_;
 }
@@ -870,7 +884,7 @@ uint32_t alikeCount(std::span<const chart::ItemPart> parts) {
 }  // namespace
 
 int64_t HeatMap::widestName() const {
-  Whole& w = whole();
+  Whole::Named& w = whole().named;
   if (w.widest < 0) w.widest = quorl::widestName(*w.shownBenches);
   return w.widest;
 }
@@ -922,7 +936,7 @@ const HeatMapHeadings& HeatMap::headings() const { return headingsAt(width); }
 // machine moves to a line of its own, cut by the reading rule among the
 // machines.
 const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
-  Whole& w = whole();
+  Whole::Named& w = whole().named;
   const HeadingsKey key{HM::headerRoom(cellWAt(at)), HM::nameRoom(HM::namesWidth(at, widestName())), gDriver.get()};
   if (w.kept[1] && w.kept[1]->key == key) std::swap(w.kept[0], w.kept[1]);
   if (w.kept[0] && w.kept[0]->key == key) return w.kept[0]->headings;
@@ -962,7 +976,8 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
     }
   }
 
-  auto kept = std::make_unique<Whole::Kept>();
+  ++headingsMade_;
+  auto kept = std::make_unique<Whole::Named::Kept>();
   kept->key = key;
   HeatMapHeadings& h = kept->headings;
   h.names = shown_->benches.of(*w.shownBenches, key.nameRoom, nameMeasure);

@@ -90,6 +90,9 @@ class HeatMap final : public Object {
   // width: a draw at a scroll position only reads it.
   const HeatMapHeadings& headings() const;
   const HeatMapHeadings& headingsAt(uint32_t width) const;
+  // How many headings the map has made (each every name and heading in its
+  // form at a width): a build of the same lists makes none again.
+  uint64_t headingsMade() const { return headingsMade_; }
   // The title rows' height: the title, the note of a map that is cut or
   // has names or headings alike, and the headings' lines.
   int64_t titleRows() const;
@@ -136,6 +139,7 @@ class HeatMap final : public Object {
   std::unique_ptr<Shown> shown_;  // the short forms' partings, kept from build to build
   // What depends on the whole map and not on what is in sight, kept for the
   // build that made the lists (`whole` remakes it when they changed).
+  mutable uint64_t headingsMade_ = 0;
   uint64_t builds_ = 0;
   struct WholeKey;
   struct Whole;

@@ -186,36 +186,105 @@ int64_t nameRoomOf(ToldNames& names, const Array& benches) {
   return names.roomFrom(widestOf(benches, kNameMeasure, M::kNameRoom), M::kMostNameRoom);
 }
 
+}  // namespace
+
+// The names and titles as drawn, each list told apart by the one rule,
+// kept while the view draws the same lists (the Strings as drawn, by
+// address): a metric or baseline change, a resize and every redraw make no
+// form again. The names' room follows from the names alone; the titles'
+// from the layout, so the forms of the last few title rooms are kept.
+struct chart::SummaryNames {
+  std::vector<Ref<Object>> benches, series;  // held, so that no other String takes an address
+  ToldNames names, titles;
+  int64_t nameRoom = 0;
+  bool namesApart = true;
+  std::vector<std::string> nameForms;
+  struct Titles {
+    int64_t room = 0;
+    chart::LabelSet::Told told = chart::LabelSet::Told::apart;
+    std::vector<std::string> forms;
+  };
+  std::vector<Titles> titlesKept;  // the most recent first
+  static constexpr size_t kRoomsKept = 4;
+  int64_t titleW = 0;   // the widest title, whole
+  uint64_t* made;       // counts each list of forms made
+
+  SummaryNames(const Array& benchList, const Array& seriesList, uint64_t& madeCount)
+      : names(benchList, kNameMeasure), titles(seriesList, kTitleMeasure), made(&madeCount) {
+    ++*made;
+    for (uint32_t i = 0; i < benchList.count(); ++i) benches.push_back(benchList.get(i));
+    for (uint32_t i = 0; i < seriesList.count(); ++i) series.push_back(seriesList.get(i));
+    nameRoom = nameRoomOf(names, benchList);
+    namesApart = names.apart(nameRoom);
+    nameForms = names.forms(nameRoom);
+    titleW = widestOf(seriesList, kTitleMeasure);
+  }
+  bool holds(const Array& benchList, const Array& seriesList) const {
+    const auto same = [](const std::vector<Ref<Object>>& kept, const Array& list) {
+      if (kept.size() != list.count()) return false;
+      for (uint32_t i = 0; i < list.count(); ++i)
+        if (kept[i].get() != list.get(i).get()) return false;
+      return true;
+    };
+    return same(benches, benchList) && same(series, seriesList);
+  }
+  const Titles& titlesAt(int64_t room) {
+    const auto it = std::find_if(titlesKept.begin(), titlesKept.end(), [&](const Titles& t) { return t.room == room; });
+    if (it != titlesKept.end()) {
+      std::rotate(titlesKept.begin(), it, it + 1);
+      return titlesKept.front();
+    }
+    ++*made;
+    if (titlesKept.size() >= kRoomsKept) titlesKept.pop_back();
+    const chart::LabelSet::Told told = titles.told(room);
+    titlesKept.insert(titlesKept.begin(), Titles{room, told, titles.forms(room)});
+    return titlesKept.front();
+  }
+};
+
+void ChartView::SummaryNamesDrop::operator()(chart::SummaryNames* names) const { delete names; }
+
+chart::SummaryNames& ChartView::summaryNames(const Array& benches, const Array& series) const {
+  if (!summaryNames_ || !summaryNames_->holds(benches, series)) {
+    summaryNames_.reset(new chart::SummaryNames(benches, series, namesMade_));
+  }
+  return *summaryNames_;
+}
+
+namespace {
+
 // The layout of a view W wide, and the names and titles as drawn: each
 // list told apart in its room where it can be; a view where one cannot
 // says so in a note above the panels.
 struct SummaryTexts {
   SummaryLayout layout;
-  std::vector<std::string> names, titles;
+  const std::vector<std::string>* names = nullptr;
+  const std::vector<std::string>* titles = nullptr;
   bool namesAlike = false, titlesAlike = false;
   bool titlesWider = false;  // a wider title room would tell the titles apart
 };
 
-SummaryTexts textsOf(const ChartView& view, int16_t W, const Array& benches, const Array& series) {
+SummaryTexts textsOf(const ChartView& view, int16_t W, chart::SummaryNames& kept) {
   SummaryTexts out;
-  const int64_t B = benches.count();
+  const int64_t B = static_cast<int64_t>(kept.benches.size());
   const int64_t scaleBytes = B > 0 ? scaleTextOf(view.metric, scaleOf(*view.rows))->byteLength() : 0;
-  ToldNames names(benches, kNameMeasure), titles(series, kTitleMeasure);
-  const int64_t nameRoom = nameRoomOf(names, benches);
-  const int64_t titleW = B > 0 ? widestOf(series, kTitleMeasure) : 0;
-  out.layout = layoutFor(W, B, nameRoom, titleW, scaleBytes);
-  out.namesAlike = B > 0 && !names.apart(nameRoom);
-  const chart::LabelSet::Told titlesTold = titles.told(out.layout.titleRoom);
-  out.titlesAlike = B > 0 && titlesTold != chart::LabelSet::Told::apart;
-  out.titlesWider = titlesTold == chart::LabelSet::Told::wider;
-  if (out.namesAlike || out.titlesAlike) out.layout = layoutFor(W, B, nameRoom, titleW, scaleBytes, true);
-  out.names = names.forms(nameRoom);
-  out.titles = titles.forms(out.layout.titleRoom);
+  const int64_t titleW = B > 0 ? kept.titleW : 0;
+  out.layout = layoutFor(W, B, kept.nameRoom, titleW, scaleBytes);
+  const chart::SummaryNames::Titles* titles = &kept.titlesAt(out.layout.titleRoom);
+  out.namesAlike = B > 0 && !kept.namesApart;
+  out.titlesAlike = B > 0 && titles->told != chart::LabelSet::Told::apart;
+  out.titlesWider = titles->told == chart::LabelSet::Told::wider;
+  if (out.namesAlike || out.titlesAlike) {
+    out.layout = layoutFor(W, B, kept.nameRoom, titleW, scaleBytes, true);
+    titles = &kept.titlesAt(out.layout.titleRoom);
+  }
+  out.names = &kept.nameForms;
+  out.titles = &titles->forms;
   return out;
 }
 
-SummaryLayout layoutOf(const ChartView& view, const Array& benches, const Array& series) {
-  return textsOf(view, view.frame().w(), benches, series).layout;
+SummaryLayout layoutOf(const ChartView& view, chart::SummaryNames& kept) {
+  return textsOf(view, view.frame().w(), kept).layout;
 }
 
 // ---------------------------------------------------------------------------
@@ -321,14 +390,14 @@ std::vector<const ChartRow*> rowsByPanel(const Array& rows, const Array& series,
 int32_t ChartView::summaryCols() const {
   Ref<Array> benches = shownOf(*this, *benchNames());
   Ref<Array> series = shownOf(*this, *seriesNames());
-  return static_cast<int32_t>(layoutOf(*this, *benches, *series).cols);
+  return static_cast<int32_t>(layoutOf(*this, summaryNames(*benches, *series)).cols);
 }
 
 int32_t ChartView::summaryHeight() const {
   Ref<Array> series = seriesNames();
   const int64_t S = series->count();
   if (S == 0) return static_cast<int32_t>(M::kEmptyHeight);
-  const SummaryLayout s = layoutOf(*this, *shownOf(*this, *benchNames()), *shownOf(*this, *series));
+  const SummaryLayout s = layoutOf(*this, summaryNames(*shownOf(*this, *benchNames()), *shownOf(*this, *series)));
   const int64_t h = s.top + s.slotH * ((S + s.cols - 1) / s.cols) + M::kFoot;
   return static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
 }
@@ -339,9 +408,8 @@ int32_t ChartView::summaryMinimumWidth() const {
   Ref<Array> benches = shownOf(*this, *benchNames());
   if (benches->count() == 0) return 0;
   Ref<Array> series = shownOf(*this, *seriesNames());
-  ToldNames names(*benches, kNameMeasure);
-  const SummaryLayout s = layoutFor(static_cast<int16_t>(chart::kMaxCoord), benches->count(),
-                                    nameRoomOf(names, *benches), widestOf(*series, kTitleMeasure),
+  const chart::SummaryNames& kept = summaryNames(*benches, *series);
+  const SummaryLayout s = layoutFor(static_cast<int16_t>(chart::kMaxCoord), benches->count(), kept.nameRoom, kept.titleW,
                                     scaleTextOf(metric, scaleOf(*rows))->byteLength());
   return static_cast<int32_t>(std::min<int64_t>(s.slotW + M::kMargin, chart::kMaxCoord));
 }
@@ -366,11 +434,10 @@ void ChartView::drawSummary(UXGraphics& graphics) const {
 
   const double scale = scaleOf(*rows);
   Ref<String> scaleText = scaleTextOf(metric, scale);
-  // A few hundred names and titles at most: their forms are made at each draw.
-  const SummaryTexts texts = textsOf(*this, frame().w(), *shownOf(*this, *benches), *shownOf(*this, *series));
+  const SummaryTexts texts = textsOf(*this, frame().w(), summaryNames(*shownOf(*this, *benches), *shownOf(*this, *series)));
   const SummaryLayout& s = texts.layout;
   const std::vector<const ChartRow*> found = rowsByPanel(*rows, *series, *benches);
-  const PanelPass pass{canvas, s, scale, *scaleText, metric, B, texts.names, texts.titles};
+  const PanelPass pass{canvas, s, scale, *scaleText, metric, B, *texts.names, *texts.titles};
   if (s.top > 0 && shown.meetsY(0, s.top)) {
     const char* note = !texts.titlesAlike ? kNamesAlike : texts.titlesWider ? kTitlesNarrow : kTitlesAlike;
     const std::string shownNote = chart::fitText(note, bounds.w() - M::kMessageX, kNoteMeasure);

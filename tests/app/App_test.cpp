@@ -277,6 +277,19 @@ TEST_F(App, PicksFiltersAndSettings) {
   EXPECT_EQ(controller->filter->pickedCpu, nullptr);
   EXPECT_EQ(controller->rows->count(), 5u);
 
+  // A pick paints the window saying it is working before the chart is
+  // made, the busy cursor on; then the status line says what it said.
+  const std::vector<std::string>& painted = driver->paintedAll;
+  driver->paintedAll.clear();
+  driver->logging = true;
+  driver->clearCalls();
+  choose(controller->viewPick, 3);
+  driver->logging = false;
+  EXPECT_EQ(driver->only({"windowPaintAll", "setBusy"}),
+            (std::vector<std::string>{"windowPaintAll 1", "setBusy 1", "setBusy 0"}));
+  EXPECT_TRUE(std::any_of(painted.begin(), painted.end(),
+                          [](const std::string& line) { return line.find("Working\xE2\x80\xA6") != std::string::npos; }));
+  EXPECT_EQ(std::string(controller->statusLabel->title), str(controller->lastStatus));
   const struct {
     int32_t entry;
     int32_t mode;

@@ -57,6 +57,7 @@ struct DrawnBars {
   std::vector<DrawnItem> titles;             // each group's benchmark
   std::set<size_t> noted;
   int plotLeft = 1 << 30;
+  std::set<int> plotLefts;  // each slice's
 };
 
 std::vector<RowLabel> wholeLabels(const ChartView& view, int32_t begin, int32_t end) {
@@ -147,7 +148,10 @@ DrawnBars drawnBars(ChartView& view, int W) {
   out.groups.resize(wholes.size());
   out.parts.resize(wholes.size());
   std::set<int64_t> seen;
+  int64_t slice = -1;
   drawInSlices(view, W, height, [&](const std::string& line, int64_t origin) {
+    if (origin != slice && slice >= 0 && out.plotLeft < (1 << 30)) out.plotLefts.insert(out.plotLeft);
+    if (origin != slice) slice = origin, out.plotLeft = 1 << 30;
     if (int x, ry, w, h; std::sscanf(line.c_str(), "fillRectRGB %d,%d,%d,%d", &x, &ry, &w, &h) == 4 && h == BM::kBarH)
       out.plotLeft = std::min(out.plotLeft, x);
     const auto t = drawnText(line);
@@ -165,6 +169,7 @@ DrawnBars drawnBars(ChartView& view, int W) {
     out.parts[group].push_back(wholes[group][size_t(row)]);
     EXPECT_LE(t->x + int64_t(gDriver->textWidth(t->text.c_str(), t->size)), out.plotLeft - BM::kTextGap) << line;
   });
+  if (out.plotLeft < (1 << 30)) out.plotLefts.insert(out.plotLeft);
   return out;
 }
 
@@ -172,6 +177,7 @@ DrawnBars drawnBars(ChartView& view, int W) {
 // alike, and then only with the label column at its widest.
 DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where) {
   DrawnBars drawn = drawnBars(view, W);
+  EXPECT_LE(drawn.plotLefts.size(), 1u) << where << ": the plot starts at another x in another slice";
   namestest::expectToldApart(drawn.titles, where + ", titles");
   if (drawn.noted.empty()) namestest::expectWholeWhereItFits(drawn.titles, BM::kBenchSize, where + ", titles");
   for (size_t g = 0; g < drawn.groups.size(); ++g) {
@@ -273,6 +279,22 @@ TEST_F(DrawnNames, NamedCorpusBarLabelsReadApart) {
   }
 }
 
+// A chart taller than a 16-bit frame, drawn in slices, whose last group
+// alone needs the widest label column (two items of other parts read
+// "foo O2"): every slice starts its plot at that one x.
+TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
+  auto c = contribution("c", {});
+  for (int b = 0; b < 40; ++b)
+    for (int t = 0; t < 20; ++t)
+      c->runs->add(makeRun({.bench = ("b" + std::to_string(b)).c_str(), .target = ("t" + std::to_string(t)).c_str(), .best = 5}));
+  for (const char* opt : {"O2", "O3"}) c->runs->add(makeRun({.bench = "b39", .target = "foo", .opt = opt, .best = 5}));
+  c->runs->add(makeRun({.bench = "b39", .target = "foo O2", .best = 5}));
+  auto view = chart(dataSetOf({c}), 800, 600);
+  view->rebuild();
+  ASSERT_GT(view->height(), 32767);
+  EXPECT_EQ(expectBarsToldApart(*view, 800, "sliced").noted, std::set<size_t>{39});
+}
+
 // Generated corpora of 1 to 300 machines (namestest::generatedCorpus).
 TEST_F(DrawnNames, GeneratedCorporaBarLabelsReadApart) {
   const std::vector<Ref<UXViewDriver>> measures = drivers();
@@ -304,6 +326,48 @@ TEST_F(DrawnNames, GeneratedCorporaBarLabelsReadApart) {
       expectSummaryToldApart(*view, W, where);
     }
     if (HasFailure()) return;
+  }
+}
+
+// Each mode makes its names once for their lists: a metric or baseline
+// change and a redraw make none again, and draw what a view made for them
+// draws (generated corpora of 1 to 24 machines).
+TEST_F(DrawnNames, NamesAreMadeOnceForTheirLists) {
+  std::mt19937 rng(67);
+  const auto drawing = [](ChartView& v) {
+    RecordingGraphics g;
+    v.drawRect(g, UXRect(0, 0, 800, 32767));
+    return g.lines;
+  };
+  for (int round = 0; round < 6; ++round) {
+    const namestest::CorpusShape shape = namestest::generatedCorpus(rng, 1 + rng() % 24);
+    auto view = chart(namestest::corpusOf(shape, uint32_t(round)), 800 + 400 * (round % 3), 600);
+    view->rebuild();
+    const Ref<Array>& columns = view->heatMap->colSeries;
+    const Ref<String> base = columns->count() ? cast<String>(columns->get(0)) : nullptr;
+    for (const int32_t mode : {0, 1, 2}) {
+      const auto at = [&](ChartView& v, int32_t metric, bool baseline) {
+        v.mode = mode;
+        v.metric = metric;
+        v.baseline = baseline ? base : nullptr;
+        v.rebuild();
+        return drawing(v);
+      };
+      auto fresh = chart(view->dataSet, view->frame().w(), 600);
+      EXPECT_EQ(fresh->namesMade(), 0u);
+      const auto expected = at(*fresh, 1, true);
+      EXPECT_GT(fresh->namesMade(), 0u) << "mode " << mode;
+      at(*view, 0, false);
+      const uint64_t made = view->namesMade();
+      EXPECT_EQ(at(*view, 1, true), expected) << "round " << round << ", mode " << mode;
+      EXPECT_EQ(drawing(*view), expected);
+      EXPECT_EQ(view->namesMade(), made) << "round " << round << ", mode " << mode;
+      // The same names, their rows in another order (other times).
+      const Ref<DataSet> kept = view->dataSet;
+      view->dataSet = namestest::corpusOf(shape, uint32_t(round + 100));
+      EXPECT_EQ(at(*view, 1, true), at(*chart(view->dataSet, view->frame().w(), 600), 1, true)) << "mode " << mode;
+      view->dataSet = kept;
+    }
   }
 }
 

@@ -318,6 +318,7 @@ int32_t ScriptedDriver::menuPopUp(uint32_t window, const char* const* titles, co
 void ScriptedDriver::windowPaintAll(uint32_t window) {
   logCall("windowPaintAll", window);
   UXHeadlessDriver::windowPaintAll(window);
+  if (const auto* painted = this->window(window)) paintedAll = painted->paintLog;
 }
 
 void ScriptedDriver::setBusy(uint8_t on) {

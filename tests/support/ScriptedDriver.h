@@ -35,6 +35,8 @@ class ScriptedDriver : public UXHeadlessDriver {
   // Only the lines of these operations, in order.
   std::vector<std::string> only(const std::vector<std::string>& names) const;
   void clearCalls() { calls.clear(); }
+  // The lines the last windowPaintAll painted.
+  std::vector<std::string> paintedAll;
 
   // -- Input --------------------------------------------------------------------
   void postMouseDown(uint32_t window, int16_t x, int16_t y);

@@ -47,6 +47,10 @@ TEST_F(Win32DriverTest, TheMainLoopTakesQueuedInputAndEndsOnAQuit) {
     HDC dc = GetDC(hwnd);
     painted = GetPixel(dc, 5, 5);  // opening paints at once
     ReleaseDC(hwnd, dc);
+    {
+      UXBusyStep busy(window);  // input given while busy is dropped when it ends
+      PostMessageW(hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(7, 8));
+    }
     PostMessageW(hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(30, 40));
     PostQuitMessage(0);
   };

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -374,6 +376,47 @@ TEST_F(MainWindowTest, AFileNamedInAnyScriptOnTheCommandLineOpensAndNamesItselfI
   EXPECT_STREQ(controller->lastStatus->cString(), opened);
   EXPECT_STREQ(uxTextOfSpec(controller->window->tree->driverTree->at(int16_t(controller->statusLabel->node))->spec),
                opened);
+}
+
+// Not run by the suite: perf/win32_names.sh runs it to print how long the
+// window holds on View > Heat map, a metric change and resize steps with
+// the corpus it names in QUORL_NAMES_CORPUS. It times; it decides nothing.
+TEST_F(MainWindowTest, DISABLED_NamesHoldTheWindow) {
+  const char* corpus = std::getenv("QUORL_NAMES_CORPUS");
+  ASSERT_NE(corpus, nullptr);
+  controller->loadFile(String::withCString(corpus));
+  for (int i = 0; i < 10; ++i) drainQueue();
+  const auto held = [&](const char* what, const std::function<void()>& step) {
+    const uint64_t made = controller->chart->namesMade();
+    const ULONGLONG start = GetTickCount64();
+    step();
+    // What the step queued for the toolkit (a new size), as its loop takes
+    // it, then the paint that follows.
+    for (UXEvent event;;) {
+      d->nextEvent(1, event);
+      if (event.type == kUXEventNone) break;
+      application->dispatchEvent(event);
+    }
+    drainQueue();
+    std::printf("%s: %.2f s (lists of names made: %llu, chart %d px wide)\n", what,
+                double(GetTickCount64() - start) / 1000,
+                static_cast<unsigned long long>(controller->chart->namesMade() - made), controller->chart->frame().w());
+    std::fflush(stdout);
+  };
+  held("View > Heat map", [&] { controller->applyPick(kPickView, String::withCString("Heat map")); });
+  held("metric change", [&] {
+    controller->metricPopUp->selectItem(1);
+    controller->onMetric(controller->metricPopUp);
+  });
+  RECT frame{};
+  GetWindowRect(top(), &frame);
+  // Wider than the map's least width, so that the chart follows the window.
+  for (const int step : {400, 440, 480}) {
+    held("resize step", [&] {
+      SetWindowPos(top(), nullptr, 0, 0, frame.right - frame.left + step, frame.bottom - frame.top,
+                   SWP_NOMOVE | SWP_NOZORDER);
+    });
+  }
 }
 
 }  // namespace
