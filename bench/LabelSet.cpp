@@ -216,7 +216,7 @@ struct LabelSet::Data {
   struct Beginning {
     int64_t width = -1;
     int8_t owns = -1;
-    std::vector<uint32_t> mates;  // where it owns: the ids of the items' next parts
+    std::vector<uint32_t> mates;  // where it owns: the ids of the items' next parts, sorted
   };
   std::unordered_map<std::string, Beginning> beginnings;
 
@@ -236,6 +236,7 @@ struct LabelSet::Data {
       b.mates.push_back(parts[e * kinds + j]);
     }
     if (!b.owns) b.mates.clear();
+    std::sort(b.mates.begin(), b.mates.end());
     return b;
   }
 
@@ -273,10 +274,11 @@ struct LabelSet::Data {
         const Beginning& b = ownsBeginning(item, j, before);
         if (b.owns == 1) mates = &b;
       }
+      // Part j's texts are ids 1 on, text t of its NameParts id t + 1.
       const NameParts::Judge amongMates = [&](std::string_view f) {
-        for (uint32_t mate : mates->mates)
-          if (mate != id && readsAs(f, kindTexts[j].texts[mate])) return false;
-        return true;
+        return !kindTexts[j].names().readsAsAny(f, [&](uint32_t t) {
+          return t + 1 != id && std::binary_search(mates->mates.begin(), mates->mates.end(), t + 1);
+        });
       };
       for (int attempt = 0; attempt < 3 && roomJ > 0; ++attempt) {
         const int64_t widthJ = kindTexts[j].widthOf(id, single);

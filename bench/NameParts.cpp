@@ -314,7 +314,7 @@ uint32_t gramAt(std::string_view t, size_t at) {
 template <typename Tells>
 std::optional<std::string> anyTelling(std::string_view t, int64_t room, const TextMeasure& measure,
                                       const std::vector<std::string_view>& near, const Tells& tells) {
-  constexpr size_t kMostTried = 4096, kMostMeasured = 2 * kMostTried;
+  constexpr size_t kMostTried = 1024, kMostMeasured = 2 * kMostTried;
   const std::vector<uint32_t> starts = charStarts(t);
   const auto n = static_cast<uint32_t>(starts.size() - 1);
   if (n < 2) return std::nullopt;
@@ -555,6 +555,10 @@ std::vector<uint32_t> NameParts::beginningWith(std::string_view head) const {
   std::vector<uint32_t> out;
   for (uint32_t k = from; k < to; ++k) out.push_back(firstOf_[order[k]]);
   return out;
+}
+
+bool NameParts::readsAsAny(std::string_view f, const std::function<bool(uint32_t)>& counts) const {
+  return index_->anyReading(f, [&](uint32_t e) { return counts(firstOf_[e]); });
 }
 
 bool NameParts::readsAsOther(std::string_view f, uint32_t i) const {

@@ -111,6 +111,10 @@ class NameParts {
   // Whether form f reads as a text of the list other than text i (any
   // text when i is out of range).
   bool readsAsOther(std::string_view f, uint32_t i) const;
+  // Whether form f reads as a text i (an index into the texts given) for
+  // which `counts(i)` answers true: found through the piece index, so that
+  // a judge among some of the texts costs what f's candidates number.
+  bool readsAsAny(std::string_view f, const std::function<bool(uint32_t)>& counts) const;
   // The distinct texts.
   uint32_t distinctCount() const { return static_cast<uint32_t>(distinct_.size()); }
   // The texts that begin with `head`, each an index into the texts given
