@@ -599,12 +599,12 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   EXPECT_TRUE(two[0] != two[1] && twins.forms(two, 600, m) == chart::LabelSet::Told::alike && twins.tellingRoom(m) < 0);
 }
 
-// Texts of what a reader sees as characters (an accented letter, emoji with
+// Texts of what a reader sees as characters (a letter with its grave, emoji with
 // a variation selector, a skin tone or joined, flags, Hebrew with its point,
 // escapes of shown names): every cut and every piece of a form stands between two.
 TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
-  static const char* const seen[] = {"a", "Z", " ", "e\xCC\x81", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
-      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA",
+  static const char* const seen[] = {"a", "Z", " ", "e\xCC\x80", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xF0\x9F\x87\xBF\xF0\x9F\x87\xA6",
       "\xD7\xA9\xD6\xB8", "\\t", "\\xFF", "\\\\", "\\\xE2\x80\xA6"};
   useDriver(false);
   const TextMeasure m{12, 7};
