@@ -25,7 +25,7 @@ struct ShortForms::Folded {
 
   explicit Folded(const std::vector<std::string_view>& views) : caseTold(views.size(), 0) {
     const bool capitals = std::any_of(views.begin(), views.end(), [](std::string_view v) {
-      return std::any_of(v.begin(), v.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+      return std::any_of(v.begin(), v.end(), [](char c) { return textkeys::fold(static_cast<uint8_t>(c)) != static_cast<uint8_t>(c); });
     });
     if (!capitals) return;
     folded = std::make_unique<FoldedTexts>(views, views);
