@@ -784,6 +784,13 @@ HeatMap::Whole& HeatMap::whole() const {
       kept.names.assign(n, nullptr);
       kept.shown = Array::withCapacity(n);
       for (uint32_t i = 0; i < n; ++i) {
+        // Columns of one series (or setting) stand together: the name just
+        // shown is shown again without another look.
+        if (i > 0 && names.get(i).get() == kept.names[i - 1].get()) {
+          kept.names[i] = kept.names[i - 1];
+          kept.shown->add(kept.shown->get(i - 1));
+          continue;
+        }
         const Ref<String> name = cast<String>(kept.names[i] = names.get(i));
         const auto parts = name ? partsOf.find(name.get()) : partsOf.end();
         kept.shown->add(parts == partsOf.end() ? shown.of(name) : shown.of(name, [&](const Ref<String>&) {
@@ -968,6 +975,11 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
     w.settingParts = Array::withCapacity(settings);
     w.machines = Array::withCapacity(settings);
     for (uint32_t j = 0; j < settings; ++j) {
+      if (j > 0 && colSetting->get(j).get() == colSetting->get(j - 1).get()) {  // the same setting again
+        w.settingParts->add(w.settingParts->get(j - 1));
+        w.machines->add(w.machines->get(j - 1));
+        continue;
+      }
       const Ref<String> setting = cast<String>(colSetting->get(j));
       const auto it = setting ? partsOf.find(setting.get()) : partsOf.end();
       chart::ShownNames& shown = shown_->names;

@@ -416,8 +416,10 @@ struct PieceIndex::Pieces {
   }
 };
 
-PieceIndex::PieceIndex(std::vector<std::string_view> texts)
-    : texts_(std::move(texts)), frontOrder_(sortedOrder(texts_, false)), frontRank_(texts_.size()),
+PieceIndex::PieceIndex(std::vector<std::string_view> texts) : PieceIndex(texts, sortedOrder(texts, false)) {}
+
+PieceIndex::PieceIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder)
+    : texts_(std::move(texts)), frontOrder_(std::move(frontOrder)), frontRank_(texts_.size()),
       pieces_(std::make_unique<Pieces>()) {
   for (uint32_t k = 0; k < frontOrder_.size(); ++k) frontRank_[frontOrder_[k]] = k;
   pieces_->pairs.resize(texts_.size());
@@ -572,8 +574,9 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   if (width < 0 || !alone) width = measure.widthOf(t);
   const bool fits = width <= room;
   const auto tells = [&](std::string_view f) { return judge ? (*judge)(f) : !misreads(f, d); };
-  // A text that fits stands whole: it reads as itself alone.
-  if (fits) return {std::string(t), tells(t)};
+  // A text that fits stands whole: it reads as itself alone, and so as no
+  // other of the distinct texts where it holds no cut mark.
+  if (fits) return {std::string(t), judge || findCut(t) != std::string_view::npos ? tells(t) : true};
   backed();
   Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
   std::optional<std::string> last;

@@ -32,6 +32,9 @@ namespace quorl::chart {
 class PieceIndex {
  public:
   explicit PieceIndex(std::vector<std::string_view> texts);
+  // The same where the caller has the texts in order of their bytes from
+  // the front already (equal texts in any order).
+  PieceIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder);
   ~PieceIndex();
   PieceIndex(const PieceIndex&) = delete;
   PieceIndex& operator=(const PieceIndex&) = delete;
@@ -115,8 +118,10 @@ class NameParts {
   // which `counts(i)` answers true: found through the piece index, so that
   // a judge among some of the texts costs what f's candidates number.
   bool readsAsAny(std::string_view f, const std::function<bool(uint32_t)>& counts) const;
-  // The distinct texts.
+  // The distinct texts, and which of them text i is.
   uint32_t distinctCount() const { return static_cast<uint32_t>(distinct_.size()); }
+  const std::vector<std::string_view>& distinct() const { return distinct_; }
+  uint32_t distinctOf(uint32_t i) const { return id_[i]; }
   // The texts that begin with `head`, each an index into the texts given
   // (the first of equal ones).
   std::vector<uint32_t> beginningWith(std::string_view head) const;

@@ -2,7 +2,7 @@
 #include "bench/ShortForms.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <memory>
 
 #include "foundation/Array.h"
 #include "ux/core/UXApplication.h"
@@ -11,23 +11,25 @@
 namespace quorl::chart {
 
 // A reader takes "AMD EPYC 9…)" for "Amd Epyc 9654 … slot 13)" as well:
-// forms are read with letter case ignored too. The texts folded (A-Z as
-// a-z), in a PieceIndex, find the texts a form could read as; and a text whose beginning (or end) runs further alike with a
-// neighbour once folded than in its bytes is the one whose form may read
-// as another folded, where the byte rule took it as told. Texts equal once
-// folded read as one name.
+// forms are read with letter case ignored too. The distinct texts folded
+// (A-Z as a-z), in a PieceIndex, find the texts a form could read as; and
+// a text whose beginning (or end) runs further alike with a neighbour once
+// folded than in its bytes is the one whose form may read as another
+// folded, where the byte rule took it as told. Texts equal once folded read
+// as one name. Where no text holds a capital, folding changes none and no
+// text is marked: nothing is folded, sorted or indexed.
 struct ShortForms::Folded {
-  std::vector<std::string_view> given;  // the texts as given, in the Strings held
-  FoldedTexts folded;
-  std::vector<uint8_t> caseTold;  // by text given: told by its bytes further than folded
-  PieceIndex index;  // of the texts folded
+  std::vector<std::uint8_t> caseTold;  // by distinct text: told by its bytes further than folded
+  std::unique_ptr<FoldedTexts> folded;  // where some text holds a capital
+  mutable std::unique_ptr<PieceIndex> index;  // of the texts folded, made on first need
 
-  // Copies of one text stand together in the front order (ties by bytes),
-  // so that the flag one of them earns is given to all of them.
-  explicit Folded(const std::vector<std::string_view>& views)
-      : given(views), folded(views, views), index(std::vector<std::string_view>(folded.texts.begin(), folded.texts.end())) {
-    const std::vector<std::string>& texts = folded.texts;
-    caseTold.assign(views.size(), 0);
+  explicit Folded(const std::vector<std::string_view>& views) : caseTold(views.size(), 0) {
+    const bool capitals = std::any_of(views.begin(), views.end(), [](std::string_view v) {
+      return std::any_of(v.begin(), v.end(), [](char c) { return textkeys::fold(static_cast<uint8_t>(c)) != static_cast<uint8_t>(c); });
+    });
+    if (!capitals) return;
+    folded = std::make_unique<FoldedTexts>(views, views);
+    const std::vector<std::string>& texts = folded->texts;
     // Along each order, the bytes two neighbours share folded and as they
     // are; where the most shared with either neighbour folded is more than
     // the bytes share, the text parts later for a reader.
@@ -48,23 +50,16 @@ struct ShortForms::Folded {
         if (shared(views[a], views[b], true) > shared(views[a], views[b], false)) caseTold[a] = caseTold[b] = 1;
       }
     };
-    mark(folded.front, false);
-    mark(folded.back, true);
-    const std::vector<uint32_t>& front = folded.front;
-    for (size_t r = 0; r < front.size();) {
-      size_t end = r + 1;
-      uint8_t told = caseTold[front[r]];
-      for (; end < front.size() && views[front[end]] == views[front[r]]; ++end) told |= caseTold[front[end]];
-      for (; r < end; ++r) caseTold[front[r]] = told;
-    }
+    mark(folded->front, false);
+    mark(folded->back, true);
   }
 
-  // Whether form f reads, case ignored, as a text other than text i (and
-  // than those equal to it folded).
-  bool readsAsOther(std::string_view f, uint32_t i) const {
-    const std::string g = textkeys::folded(f);
-    const std::vector<std::string>& texts = folded.texts;
-    return index.anyReading(g, [&](uint32_t k) { return texts[k] != texts[i]; });
+  // Whether form f reads, case ignored, as a text other than distinct text
+  // d (and than those equal to it folded).
+  bool readsAsOther(std::string_view f, uint32_t d) const {
+    const std::vector<std::string>& texts = folded->texts;
+    if (!index) index = std::make_unique<PieceIndex>(std::vector<std::string_view>(texts.begin(), texts.end()), folded->front);
+    return index->anyReading(textkeys::folded(f), [&](uint32_t k) { return texts[k] != texts[d]; });
   }
 };
 
@@ -75,18 +70,20 @@ std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& me
   if (isParted_) return partedForms(parted_, room, measure);
   std::vector<std::string> forms = parts_->forms(room, measure);
   // The forms of texts that part later for a reader are read again, case
-  // ignored, and made anew where they read as another text.
-  // Copies of a text take the form made for the first of them.
-  std::unordered_map<std::string_view, uint32_t> madeFor;
+  // ignored, and made anew where they read as another text. Copies of a
+  // text take the form made for the first of them.
+  std::vector<uint8_t> made(folded_->caseTold.size(), 0);
+  std::vector<uint32_t> firstOf(folded_->caseTold.size(), 0);
   for (uint32_t i = 0; i < forms.size(); ++i) {
-    if (!folded_->caseTold[i]) continue;
-    const auto [first, added] = madeFor.try_emplace(folded_->given[i], i);
-    if (!added) {
-      forms[i] = forms[first->second];
+    const uint32_t d = parts_->distinctOf(i);
+    if (!folded_->caseTold[d]) continue;
+    if (made[d]) {
+      forms[i] = forms[firstOf[d]];
       continue;
     }
-    if (!folded_->readsAsOther(forms[i], i)) continue;
-    const NameParts::Judge tells = [&](std::string_view f) { return !folded_->readsAsOther(f, i); };
+    made[d] = 1, firstOf[d] = i;
+    if (!folded_->readsAsOther(forms[i], d)) continue;
+    const NameParts::Judge tells = [&](std::string_view f) { return !folded_->readsAsOther(f, d); };
     forms[i] = parts_->formOf(i, room, measure, -1, tells).text;
   }
   return forms;
@@ -100,16 +97,16 @@ const std::vector<std::string>& ShortForms::of(const Array& texts, int64_t room,
                                                const PartsOf& partsOf) {
   const uint32_t n = texts.count();
   bool same = (parts_ || isParted_) && n == sources_.size() && isParted_ == static_cast<bool>(partsOf);
-  for (uint32_t i = 0; same && i < n; ++i) {
-    const Ref<String> s = cast<String>(texts.get(i));
-    same = s == sources_[i] && (!s || s->byteLength() == lengths_[i]);
-  }
+  for (uint32_t i = 0; same && i < n; ++i)
+    same = texts.get(i).get() == objects_[i].get() && (!sources_[i] || sources_[i]->byteLength() == lengths_[i]);
   if (!same) {
     sources_.assign(n, Ref<String>());
+    objects_.assign(n, Ref<Object>());
     lengths_.assign(n, 0);
     std::vector<std::string_view> views(n);
     for (uint32_t i = 0; i < n; ++i) {
-      sources_[i] = cast<String>(texts.get(i));
+      objects_[i] = texts.get(i);
+      sources_[i] = i > 0 && objects_[i] == objects_[i - 1] ? sources_[i - 1] : cast<String>(objects_[i]);
       if (!sources_[i]) continue;
       lengths_[i] = sources_[i]->byteLength();
       views[i] = drawnText(*sources_[i]);
@@ -125,7 +122,7 @@ const std::vector<std::string>& ShortForms::of(const Array& texts, int64_t room,
       parts_.reset();
     } else {
       parts_ = std::make_unique<NameParts>(views);
-      folded_ = std::make_unique<Folded>(views);
+      folded_ = std::make_unique<Folded>(parts_->distinct());
     }
     kept_.clear();
   }

@@ -14,6 +14,7 @@
 
 namespace quorl {
 class Array;
+class Object;
 class UXViewDriver;
 }
 
@@ -52,6 +53,7 @@ class ShortForms {
     std::vector<std::string> forms;
   };
   std::vector<Ref<String>> sources_;  // held, so that no other String takes an address
+  std::vector<Ref<Object>> objects_;  // the same as the Array holds them: compared without a cast
   std::vector<uint32_t> lengths_;
   std::unique_ptr<NameParts> parts_;
   std::vector<PartedName> parted_;  // with partsOf: each String's parts

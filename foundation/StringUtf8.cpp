@@ -329,7 +329,19 @@ Ref<String> Stdio::lineOf(const uint8_t* bytes, uint32_t length, uint32_t limit)
   uint32_t first = 0, last = end;
   for (uint32_t n; first < end && (n = blankAt(bytes + first, end - first)) > 0;) first += n;
   for (uint32_t n; last > first && (n = blankBefore(bytes, last)) > 0;) last -= n;
-  for (uint32_t i = 0; i < end;) i += appendShown(*out, bytes + i, end - i, i < first || i >= last);
+  out->reserve(end);
+  for (uint32_t i = 0; i < end;) {
+    // A run of printable ASCII but the backslash, between the blanks at the
+    // ends, is shown as it is: copied at once.
+    uint32_t plain = i;
+    while (i >= first && plain < last && bytes[plain] >= 0x20 && bytes[plain] < 0x7F && bytes[plain] != '\\') ++plain;
+    if (plain > i) {
+      out->appendBytes(bytes + i, plain - i);
+      i = plain;
+      continue;
+    }
+    i += appendShown(*out, bytes + i, end - i, i < first || i >= last);
+  }
   if (end < length) out->appendCString(kEllipsis);
   return out;
 }

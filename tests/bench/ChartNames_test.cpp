@@ -690,3 +690,13 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
 }
 
 }  // namespace
+
+// A whole text holding a cut mark of its own reads as the texts its pieces
+// fit, as any form does: it is told apart only where no other fits them.
+TEST(NameParts, AWholeTextWithACutMarkIsReadByItsPieces) {
+  const std::string marked = "ab" + kDots + "yz", fitting = "abcxyz", other = "abzz";
+  const chart::NameParts names(std::vector<std::string_view>{marked, fitting, other});
+  const chart::TextMeasure m{12, 7};
+  EXPECT_FALSE(names.formOf(0, 1000, m).told);
+  EXPECT_TRUE(names.formOf(2, 1000, m).told);
+}
