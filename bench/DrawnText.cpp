@@ -93,6 +93,19 @@ bool endsBefore(std::string_view a, std::string_view b) {
   });
 }
 
+std::vector<std::string_view> reversedTexts(const std::vector<std::string_view>& texts, std::string& bytes) {
+  std::vector<std::string_view> views;
+  size_t total = 0;
+  for (std::string_view t : texts) total += t.size();
+  bytes.clear();
+  bytes.reserve(total);
+  for (std::string_view t : texts) bytes.append(t.rbegin(), t.rend());
+  views.reserve(texts.size());
+  for (size_t i = 0, at = 0; i < texts.size(); at += texts[i].size(), ++i)
+    views.push_back(std::string_view(bytes).substr(at, texts[i].size()));
+  return views;
+}
+
 std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& texts, bool backwards) {
   std::vector<uint32_t> order(texts.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -100,15 +113,8 @@ std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& texts, bo
     std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return texts[a] < texts[b]; });
     return order;
   }
-  // Each text's bytes reversed, one after another, compared as they lie.
   std::string reversed;
-  std::vector<std::string_view> views;
-  size_t total = 0;
-  for (std::string_view t : texts) total += t.size();
-  reversed.reserve(total);
-  for (std::string_view t : texts) reversed.append(t.rbegin(), t.rend());
-  for (size_t i = 0, at = 0; i < texts.size(); at += texts[i].size(), ++i)
-    views.push_back(std::string_view(reversed).substr(at, texts[i].size()));
+  const std::vector<std::string_view> views = reversedTexts(texts, reversed);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return views[a] < views[b]; });
   return order;
 }

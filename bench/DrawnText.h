@@ -7,7 +7,7 @@
 //   readsAs                the reading rule: which names a drawn form stands for
 //   FoldedTexts            texts as read with letter case ignored, sorted
 //   charStarts, findCut    where a drawn text may be cut, where it is
-//   endsBefore, sortedOrder   the order helpers the short forms share
+//   endsBefore, reversedTexts, sortedOrder   the order helpers the short forms share
 #pragma once
 
 #include <cstdint>
@@ -83,6 +83,9 @@ inline bool continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x
 std::vector<uint32_t> charStarts(std::string_view t);
 // Bytes compared unsigned from the end, as the sorted orders compare them.
 bool endsBefore(std::string_view a, std::string_view b);
+// Each text's bytes reversed, one after another in `bytes`, and a view of
+// each: ordered from the front, they are the texts ordered from the end.
+std::vector<std::string_view> reversedTexts(const std::vector<std::string_view>& texts, std::string& bytes);
 // The places of texts in order of their bytes from the front (or,
 // backwards, from the end).
 std::vector<uint32_t> sortedOrder(const std::vector<std::string_view>& texts, bool backwards);

@@ -434,12 +434,7 @@ const std::vector<uint32_t>& PieceIndex::backOrder() const {
     // Each text's bytes reversed, one after another: the order from the
     // end is theirs from the front, and its runs are found as memcmp finds
     // them.
-    size_t total = 0;
-    for (std::string_view t : texts_) total += t.size();
-    reversed_.reserve(total);
-    for (std::string_view t : texts_) reversed_.append(t.rbegin(), t.rend());
-    for (size_t k = 0, at = 0; k < texts_.size(); at += texts_[k].size(), ++k)
-      reversedAt_.push_back(std::string_view(reversed_).substr(at, texts_[k].size()));
+    reversedAt_ = reversedTexts(texts_, reversed_);
     backOrder_ = sortedOrder(reversedAt_, false);
     backRank_.resize(texts_.size());
     for (uint32_t k = 0; k < backOrder_.size(); ++k) backRank_[backOrder_[k]] = k;
