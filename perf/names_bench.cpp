@@ -177,47 +177,42 @@ void BM_NamesHeatMapSwitch(benchmark::State& state) {
   reportStep(state, timer);
 }
 
-void BM_NamesHeatMapMetric(benchmark::State& state) {
+// One step timed on the heat map of n names against the same on 4n, both
+// made and drawn once first; `next` readies each round's step.
+template <class Next, class Step>
+void timeMapSteps(benchmark::State& state, const Next& next, const Step& step) {
   const Ref<DataSet> small = namesCorpus(state.range(0)), large = namesCorpus(fourTimes(state.range(0)));
   NamesChart a(small, 2), b(large, 2);
   a.rebuildAndDraw();
   b.rebuildAndDraw();
   perf::PairTimer timer;
   for (auto _ : state) {
-    timer.run(
-        [&] {
-          a.view->metric ^= 1;
-          a.rebuildAndDraw();
-        },
-        [&] {
-          b.view->metric ^= 1;
-          b.rebuildAndDraw();
-        });
+    next();
+    timer.run([&] { step(a); }, [&] { step(b); });
   }
   reportStep(state, timer);
+}
+
+void BM_NamesHeatMapMetric(benchmark::State& state) {
+  timeMapSteps(state, [] {}, [](NamesChart& c) {
+    c.view->metric ^= 1;
+    c.rebuildAndDraw();
+  });
 }
 
 // A resize step of the heat map to a width it has not had: its names and
 // headings made at the new rooms.
 void BM_NamesHeatMapResize(benchmark::State& state) {
-  const Ref<DataSet> small = namesCorpus(state.range(0)), large = namesCorpus(fourTimes(state.range(0)));
-  NamesChart a(small, 2), b(large, 2);
-  a.rebuildAndDraw();
-  b.rebuildAndDraw();
-  perf::PairTimer timer;
   int32_t width = 1400;
-  const auto resized = [&](NamesChart& c) {
-    gDriver->structSetFrame(c.tree->driverTree, static_cast<int16_t>(c.view->node), 0, 0, static_cast<int16_t>(width),
-                            32767);
-    benchmark::DoNotOptimize(c.view->height());
-    perf::DiscardingGraphics g;
-    c.view->drawRect(g, UXRect(0, 0, 1280, 800));
-  };
-  for (auto _ : state) {
-    width = width >= 3000 ? 1400 : width + 40;  // every room new while ShortForms keeps four
-    timer.run([&] { resized(a); }, [&] { resized(b); });
-  }
-  reportStep(state, timer);
+  timeMapSteps(
+      state, [&] { width = width >= 3000 ? 1400 : width + 40; },  // every room new while ShortForms keeps four
+      [&](NamesChart& c) {
+        gDriver->structSetFrame(c.tree->driverTree, static_cast<int16_t>(c.view->node), 0, 0,
+                                static_cast<int16_t>(width), 32767);
+        benchmark::DoNotOptimize(c.view->height());
+        perf::DiscardingGraphics g;
+        c.view->drawRect(g, UXRect(0, 0, 1280, 800));
+      });
 }
 
 // Runs of `benches` benchmarks, each run by 7 series on 7 machines at 2
