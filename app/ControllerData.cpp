@@ -15,6 +15,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "bench/BHelp.h"
 #include "foundation/Data.h"
 #include "foundation/Files.h"
 #include "foundation/JSON.h"
@@ -297,7 +298,7 @@ void Controller::loadFile(const Ref<String>& path) {
         // for: a new one needs its own.
         Ref<Contribution> single = list->count() == 1 ? cast<Contribution>(list->get(0)) : nullptr;
         if (single && single->root && single->root.get() == reading.document.get() && single->schema &&
-            single->schema->equalsIgnoringCase(String::withCString(kOurSchema))) {
+            BHelp::same(single->schema, kOurSchema)) {
           ownContribution = single;
           withdrawConsent();
         }

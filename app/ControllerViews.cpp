@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "app/PickView.h"
+#include "bench/BHelp.h"
 #include "bench/ChartNames.h"
 #include "ux/core/UXViewDriver.h"
 #include "ux/core/UXViewTree.h"
@@ -22,9 +23,8 @@ namespace {
 
 constexpr const char* kWorking = "Working\xE2\x80\xA6";
 
-bool sameText(const Ref<String>& value, const char* text) {
-  return value && value->equalsIgnoringCase(String::withCString(text));
-}
+// Every byte compared (BHelp::same): "serial\u0000x" is no "serial".
+bool sameText(const Ref<String>& value, const char* text) { return BHelp::same(value, text); }
 
 const char* textOf(const Ref<String>& value) { return value ? value->cString() : ""; }
 
@@ -214,7 +214,7 @@ Ref<Array> Controller::distinct(const Ref<String>& key) const {
 
   // The reader shares one String object among equal short texts, so most
   // values are met again by address; the others are looked up by their
-  // folded text, which is how equalsIgnoringCase compares them.
+  // folded text, every byte, which is how BHelp::same compares them.
   std::unordered_set<const String*> seen;
   chart::NameIndex known;
   auto offer = [&](const Ref<String>& value) {
@@ -300,13 +300,15 @@ const char* Controller::valueForCell(UXTableView&, uint32_t row, uint32_t column
   if (row >= rows->count()) return "";
   Ref<ChartRow> r = cast<ChartRow>(rows->get(row));
   if (!r) return "";
-  // The names as drawn; the numbers and the parameter line are made so.
+  // The names as drawn, a name of parts part by part (a label's series and
+  // architecture, a machine's CPU and GPU); the numbers and the parameter
+  // line are made so.
   switch (column) {
     case 0: return textOf(shownCells_.of(r->bench));
-    case 1: return textOf(shownCells_.of(r->label));
+    case 1: return textOf(shownCells_.of(r->label, [&](const Ref<String>&) { return ChartView::shownLabel(*r); }));
     case 2: return textOf(r->bestText);
     case 3: return textOf(r->spreadText);
-    case 4: return textOf(shownCells_.of(r->machineText));
+    case 4: return textOf(shownCells_.of(r->machineText, [&](const Ref<String>&) { return ChartView::shownMachine(*r); }));
     default: return textOf(r->paramText);
   }
 }

@@ -2,6 +2,7 @@
 #include "app/PickView.h"
 
 #include "app/Controller.h"
+#include "bench/BHelp.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
 #include "ux/core/UXGraphics.h"
@@ -60,7 +61,7 @@ void PickView::onPick(const Ref<UXMenuItem>& item) {
   if (item && !item->title.empty()) {
     Ref<String> choice = String::withBytes(item->subtitle.data(), uint32_t(item->subtitle.size()));
     // Null none-label: nothing can equal it, so every choice is one.
-    if (!noneLabel || !choice->equalsIgnoringCase(noneLabel)) picked = choice;
+    if (!noneLabel || !BHelp::same(choice, noneLabel)) picked = choice;
   }
   // Keep self alive: the owner may rebuild the pickers while handling the pick.
   Ref<PickView> keep = self<PickView>();

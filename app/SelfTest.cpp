@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "app/Controller.h"
+#include "bench/BHelp.h"
 #include "bench/HeatMap.h"
 #include "bench/HeatMapDraw.h"
+#include "bench/ShownNames.h"
 #include "foundation/Data.h"
 #include "foundation/JSON.h"
 #include "foundation/Platform.h"
@@ -43,9 +45,7 @@ namespace {
 // A text of the file in a report line: cut as every outside text is.
 Ref<String> textOf(const Ref<String>& value) { return value ? Stdio::quote(value) : String::withCString("(null)"); }
 
-bool same(const Ref<String>& value, const char* text) {
-  return value && value->equalsIgnoringCase(String::withCString(text));
-}
+bool same(const Ref<String>& value, const char* text) { return BHelp::same(value, text); }
 
 Ref<String> runLabel(const Run& run) {
   return String::withFormat("%s/%s/%s/%s", textOf(run.benchmark)->cString(), textOf(run.target)->cString(),
@@ -116,7 +116,8 @@ void Controller::runChecks() {
   };
 
   // 3. The first contribution.
-  report(String::withFormat("machine:  %s\n", textOf(first->machine->label())->cString()));
+  // The machine as the views show it: its CPU and GPU each quoted alone.
+  report(String::withFormat("machine:  %s\n", chart::shownMachine(*first->machine, Stdio::kQuoteLimit)->cString()));
   report(String::withFormat("runs:     %d\n", int32_t(first->runs->count())));
 
   // 4. Its runs.
@@ -327,9 +328,10 @@ int32_t Controller::heatSelfTest() {
     if (hasMean && same(series, "C++ (clang)") && std::fabs(mean - kExpected) > kTolerance)
       fail(String::withFormat("FAIL: the geometric mean kept matrix_mul_f32 (%.3fx)\n", mean));
     if (hasMean) {
-      Ref<String> setting = cast<String>(heat->columnSettings()->get(c));
-      report(String::withFormat("  %-12s %-10s geomean %.3fx\n", textOf(series)->cString(), textOf(setting)->cString(),
-                                mean));
+      // A setting that carries its machine as the headings show it, part by part.
+      const Ref<String> setting = cast<String>(heat->shownSettings()->get(c));
+      report(String::withFormat("  %-12s %-10s geomean %.3fx\n", textOf(series)->cString(),
+                                setting ? setting->cString() : "(null)", mean));
     }
   }
   return failures;

@@ -43,11 +43,7 @@ int64_t BHelp::intField(Ptr<const Map> map, const char* key, int64_t fallback) {
 bool BHelp::contains(Ptr<const String> haystack, Ptr<const String> needle) {
   if (!needle || needle->isEmpty()) return true;
   if (!haystack) return false;
-  // The lowercased copies' byte search, without making the copies. Like
-  // them, it reads each text only up to its first NUL.
-  const char* h = haystack->cString();
-  const char* n = needle->cString();
-  return textkeys::containsFolded(h, textkeys::cLength(h), n, textkeys::cLength(n));
+  return textkeys::containsFolded(haystack->view(), needle->view());
 }
 
 Ref<String> BHelp::deviceCode(const Ref<String>& label) {
@@ -64,18 +60,10 @@ Ref<String> BHelp::deviceCode(const Ref<String>& label) {
 bool BHelp::isOutlier(Ptr<const String> name) { return same(name, "matrix_mul_f32"); }
 
 bool BHelp::same(Ptr<const String> a, Ptr<const String> b) {
-  if (!a || !b) return false;
-  const char* pa = a->cString();
-  const char* pb = b->cString();
-  return textkeys::equalFolded(pa, textkeys::visibleLength(pa, a->byteLength()), pb,
-                               textkeys::visibleLength(pb, b->byteLength()));
+  return a && b && textkeys::equalFolded(a->view(), b->view());
 }
 
-bool BHelp::same(Ptr<const String> a, const char* b) {
-  if (!a || !b) return false;
-  const char* pa = a->cString();
-  return textkeys::equalFolded(pa, textkeys::visibleLength(pa, a->byteLength()), b, textkeys::cLength(b));
-}
+bool BHelp::same(Ptr<const String> a, const char* b) { return a && b && textkeys::equalFolded(a->view(), b); }
 
 Ref<String> Fmt::us(int64_t micros) {
   auto out = make<String>();

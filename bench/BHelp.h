@@ -23,17 +23,18 @@ class BHelp final : public Object {
   static int64_t intField(Ptr<const Map> map, Ptr<const String> key, int64_t fallback);
   static int64_t intField(Ptr<const Map> map, const char* key, int64_t fallback);
 
-  // Case-insensitive substring test: a null or empty needle always matches,
-  // a null haystack matches nothing else.
+  // Case-insensitive substring test over every byte (textkeys): a null or
+  // empty needle always matches, a null haystack matches nothing else.
   static bool contains(Ptr<const String> haystack, Ptr<const String> needle);
   // The device code of a picker label, or the label itself.
   static Ref<String> deviceCode(const Ref<String>& label);
   // The benchmark left out of every aggregate.
   static bool isOutlier(Ptr<const String> name);
 
-  // Equal ignoring ASCII case, and false when either text is missing.
-  // String::equalsIgnoringCase answers true for a null argument, which
-  // would let a run without a field match any criterion.
+  // Equal ignoring ASCII case, every byte compared (a NUL too: textkeys),
+  // and false when either text is missing. String::equalsIgnoringCase
+  // answers true for a null argument, which would let a run without a field
+  // match any criterion, and stops at a NUL.
   static bool same(Ptr<const String> a, Ptr<const String> b);
   static bool same(Ptr<const String> a, const char* b);
 };

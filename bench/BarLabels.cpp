@@ -18,7 +18,7 @@ BarLabels::~BarLabels() = default;
 BarLabels::Group::Group() : set_(BarLabels::joints()) {}
 
 const std::vector<std::string>& BarLabels::joints() {
-  static const std::vector<std::string> kJoints = {"", "  ", " ", "  "};
+  static const std::vector<std::string> kJoints = {"", "  ", " ", "  ", " + "};
   return kJoints;
 }
 
@@ -89,10 +89,11 @@ int64_t BarLabels::widestNeed(const TextMeasure& measure) {
     for (uint32_t id : distinct) out.emplace(id, kept.shortest.at(texts_[id].get()));
     return out;
   };
-  std::array<std::vector<uint32_t>, 3> ids;
+  std::array<std::vector<uint32_t>, 5> ids;
   for (const Head& h : heads) ids[0].push_back(h.series), ids[1].push_back(h.arch), ids[2].push_back(h.level);
+  for (const Machine& m : machines) ids[3].push_back(m.cpu), ids[4].push_back(m.gpu);
   const auto series = shortestOf(kSeries, ids[0]), archs = shortestOf(kArch, ids[1]), levels = shortestOf(kLevel, ids[2]);
-  const auto shownMachines = shortestOf(kMachine, machines);
+  const auto cpus = shortestOf(kMachine, ids[3]), gpus = shortestOf(kGpu, ids[4]);
   int64_t widest = 0;
   std::string head;
   for (const Head& h : heads) {
@@ -107,7 +108,9 @@ int64_t BarLabels::widestNeed(const TextMeasure& measure) {
     widest = std::max(widest, measure.widthOf(head));
   }
   int64_t machine = 0;
-  for (const auto& [id, form] : shownMachines) machine = std::max(machine, alone.widthOf(form));
+  for (const Machine& m : machines)  // an empty CPU (id 0) stands nowhere
+    machine = std::max(machine, (m.cpu ? alone.widthOf(cpus.at(m.cpu)) : 0) +
+                                    (m.gpu ? alone.widthOf(joints()[kGpu]) + alone.widthOf(gpus.at(m.gpu)) : 0));
   if (machine > 0) widest += alone.widthOf(joints()[kMachine]) + machine;
   needKey_ = key;
   need_ = widest;

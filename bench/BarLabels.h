@@ -2,9 +2,11 @@
 // of the label column, and each group's labels as drawn (ChartDraw.cpp).
 //
 // A row's label is its series, architecture, level and machine (the kinds
-// of chart::LabelSet, in that order), the level only where rows of its
-// group that read alike differ in level, the machine only where they
-// differ in machine: the rebuild works that out for every row (Row), so a
+// of chart::LabelSet, in that order; the machine two kinds, its CPU and its
+// GPU after " + ", so that a CPU holding the joint is another item than a
+// CPU with that GPU), the level only where rows of its group that read
+// alike differ in level, the machine only where they differ in machine
+// (CPU or GPU): the rebuild works that out for every row (Row), so a
 // draw reads no row out of sight. A group's labels are one LabelSet of the
 // group's rows, made on first draw and kept, with the forms of the rows
 // drawn, for the groups drawn lately.
@@ -32,7 +34,7 @@ namespace quorl::chart {
 
 class BarLabels {
  public:
-  enum Kind : uint32_t { kSeries, kArch, kLevel, kMachine, kKinds };
+  enum Kind : uint32_t { kSeries, kArch, kLevel, kMachine, kGpu, kKinds };  // kMachine: the machine's CPU
   // What the label of a row is made of: the text of each of its parts (an
   // id of text()), 0 where it has none or its label leaves it out.
   struct Row {
@@ -59,7 +61,11 @@ class BarLabels {
     uint32_t series = 0, arch = 0, level = 0;
   };
   std::vector<Head> heads;
-  std::vector<uint32_t> machines;
+  struct Machine {
+    uint32_t cpu = 0, gpu = 0;
+    bool operator==(const Machine&) const = default;
+  };
+  std::vector<Machine> machines;
 
   // -- Read by a draw ------------------------------------------------------------
   // The label column's room for the whole chart W pixels wide: one number
@@ -101,7 +107,7 @@ class BarLabels {
   const Group& group(int32_t begin, int32_t end, int32_t from, int32_t to, int64_t room, const TextMeasure& measure);
 
   // The joints before each kind: a blank before the level, two before the
-  // architecture and the machine.
+  // architecture and the machine, " + " before its GPU.
   static const std::vector<std::string>& joints();
 
   // -- The groups' titles ----------------------------------------------------------

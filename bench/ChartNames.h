@@ -3,8 +3,8 @@
 // choices. The drawn names themselves: DrawnText.h (the reading rule),
 // NameParts.h (short forms), LabelSet.h (labels of parts), ShortForms.h.
 //
-// Names are equal when their bytes up to the first NUL agree with A-Z
-// folded, exactly as String::equalsIgnoringCase compares them. A hash on the
+// Names are equal when all their bytes agree with A-Z folded (textkeys,
+// as BHelp::same compares them: a NUL is a byte like any other). A hash on the
 // same folded bytes lets a rebuild of many thousand rows group them without
 // comparing every row with every name.
 #pragma once
@@ -51,9 +51,8 @@ class NameIndex {
     bool operator()(const Key& a, const Key& b) const { return textkeys::equalFolded(a.p, a.n, b.p, b.n); }
   };
   static Key keyOf(const String* s) {
-    if (!s) return {"", 0};
-    const char* p = s->cString();
-    return {p, textkeys::visibleLength(p, s->byteLength())};
+    const std::string_view bytes = textkeys::bytesOf(s);
+    return {bytes.data(), static_cast<uint32_t>(bytes.size())};
   }
 
   std::unordered_map<Key, uint32_t, Hash, Equal> index_;

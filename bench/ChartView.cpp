@@ -26,6 +26,7 @@
 #include "bench/HeatMap.h"
 #include "bench/ResultModel.h"
 #include "bench/ShownNames.h"
+#include "bench/TextKeys.h"
 #include "foundation/Array.h"
 #include "foundation/Map.h"
 #include "foundation/String.h"
@@ -63,7 +64,7 @@ Ref<String> ChartView::seriesName(Ptr<const Run> run) {
     if (!run->target || run->target->isEmpty()) return String::withCString("quorl");
     for (const auto& t : kTargets)
       if (BHelp::same(run->target, t[0])) return String::withCString(t[1]);
-    return run->target->copy();  // callers may append to it
+    return String::withBytes(run->target->cString(), run->target->byteLength());  // every byte; callers may append
   }
   static const char* const kDevices[4][2] = {
       {"serial", "one thread"}, {"cpu", "all threads"}, {"gpu", "GPU"}, {"vulkan", "Vulkan"}};
@@ -79,12 +80,13 @@ Ref<String> ChartView::archName(Ptr<const Run> run) {
   return run->arch;
 }
 
+// The texts are joined byte for byte (String::append stops at a NUL).
 Ref<String> ChartView::subFor(Ptr<const Run> run) {
   auto out = make<String>();
-  if (Ref<String> arch = archName(run)) out->append(arch);
+  if (Ref<String> arch = archName(run)) out->appendBytes(arch->cString(), arch->byteLength());
   if (run && run->opt && !run->opt->isEmpty()) {
     if (!out->isEmpty()) out->appendCString(" ");
-    out->append(run->opt);
+    out->appendBytes(run->opt->cString(), run->opt->byteLength());
   }
   return out;
 }
@@ -94,9 +96,27 @@ Ref<String> ChartView::labelFor(Ptr<const Run> run) {
   Ref<String> arch = archName(run);
   if (!arch) return series;
   series->appendCString("  ");
-  series->append(arch);
+  series->appendBytes(arch->cString(), arch->byteLength());
   return series;
 }
+
+Ref<String> ChartView::shownLabel(const ChartRow& row) {
+  const std::string_view label = textkeys::bytesOf(row.label.get()), series = textkeys::bytesOf(row.series.get());
+  // labelFor wrote the series, two blanks and the architecture.
+  if (row.series && label.size() > series.size() + 2 && label.starts_with(series) &&
+      label.substr(series.size(), 2) == "  ") {
+    const std::string_view arch = label.substr(series.size() + 2);
+    return chart::joinShown({{"", row.series}, {"  ", String::withBytes(arch.data(), uint32_t(arch.size()))}});
+  }
+  return Stdio::lineOf(row.label);
+}
+
+uint32_t ChartView::machineCpuEnd(const ChartRow& row) {
+  const Machine* machine = row.contribution ? row.contribution->machine.get() : nullptr;
+  return machine && row.machineText ? machine->cpuEndIn(row.machineText->view()) : kNotFound;
+}
+
+Ref<String> ChartView::shownMachine(const ChartRow& row) { return chart::shownMachine(row.machineText, machineCpuEnd(row)); }
 
 void ChartView::colorOf(Ptr<const Run> run, uint32_t& r, uint32_t& g, uint32_t& b) {
   uint32_t color = 0xC9A227;
@@ -297,6 +317,7 @@ struct ChartView::RunCache {
     Ref<Contribution> contribution;
     Ref<String> cpu, gpu;  // the machine texts the label was made from
     Ref<String> machine;
+    Ref<String> cpuPart, gpuPart;  // what a view tells the machine by (Machine::cpuPart, gpuPart)
     std::vector<Entry> runs;
   };
 
@@ -352,12 +373,14 @@ struct ChartView::RunCache {
   // The owner of a contribution, its label up to date.
   Owner& owner(uint32_t index, const Ref<Contribution>& contribution) {
     Owner& o = owners[index];
-    if (!(o.contribution == contribution)) o = Owner{contribution, nullptr, nullptr, nullptr, {}};
+    if (!(o.contribution == contribution)) o = Owner{contribution, nullptr, nullptr, nullptr, nullptr, nullptr, {}};
     const Machine& machine = *contribution->machine;
     if (!o.machine || !(o.cpu == machine.cpu) || !(o.gpu == machine.gpu)) {
       o.cpu = machine.cpu;
       o.gpu = machine.gpu;
       o.machine = machine.label();
+      o.cpuPart = machine.cpuPart();
+      o.gpuPart = machine.gpuPart();
     }
     return o;
   }
@@ -526,7 +549,7 @@ void ChartView::rebuild() {
   HeatMap::Made& made = cache.made;
   for (auto* list : {&made.benches, &made.series, &made.settings, &made.machines}) list->clear();
   made.contributions.clear();
-  for (auto* list : {&made.group, &made.configuration, &made.owner}) list->clear();
+  for (auto* list : {&made.group, &made.configuration, &made.owner, &made.cpuEnds}) list->clear();
   for (const Ref<String>& name : names) made.benches.push_back(&name);
   for (const Configuration& c : cache.configurations) {
     made.series.push_back(&c.series);
@@ -534,6 +557,7 @@ void ChartView::rebuild() {
   }
   for (const RunCache::Owner& o : cache.owners) {
     made.machines.push_back(&o.machine);
+    made.cpuEnds.push_back(o.gpuPart ? o.cpuPart->byteLength() : kNotFound);
     made.contributions.push_back(o.contribution.get());
   }
   listedMatches([&](const Match& m, uint32_t) {
@@ -601,9 +625,10 @@ void ChartView::rebuild() {
 }
 
 // What each row's label is made of: its series and architecture, and its
-// level and machine where the rows of its group whose labels read alike
-// differ in them. A pass over each group's rows, by the few configurations
-// and machines rather than by the rows' texts.
+// level and machine (its CPU and GPU, two parts: a CPU may hold the joint)
+// where the rows of its group whose labels read alike differ in them. A
+// pass over each group's rows, by the few configurations and machines
+// rather than by the rows' texts.
 void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
   RunCache& cache = *cache_;
   chart::BarLabels& out = *barLabels_;
@@ -616,22 +641,18 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
   const auto id = [&](const Ref<String>& text) { return out.idOf(cache.shown.of(text)); };
   std::vector<Parts> configs;
   for (const Configuration& c : cache.configurations) {
-    const Ref<String>& label = cache.shown.of(c.label, [&](const Ref<String>& whole) {
-      if (!c.arch) return Stdio::lineOf(whole);
-      Ref<String> text = Stdio::lineOf(c.series);
-      text->appendCString("  ");
-      text->append(Stdio::lineOf(c.arch));
-      return text;
-    });
+    const Ref<String>& label =
+        cache.shown.of(c.label, [&](const Ref<String>&) { return chart::joinShown({{"", c.series}, {"  ", c.arch}}); });
     configs.push_back({out.idOf(label), id(c.series), id(c.arch), id(c.opt)});
   }
-  std::vector<uint32_t> machineOf;
-  for (const RunCache::Owner& o : cache.owners) machineOf.push_back(id(o.machine));
+  std::vector<L::Machine> machineOf;
+  for (const RunCache::Owner& o : cache.owners) machineOf.push_back({id(o.cpuPart), id(o.gpuPart)});
   const size_t n = cache.sorted.size();
   out.rows.resize(n);
   // By label id, among the rows of the group last seen with it.
   struct Alike {
-    uint32_t group = 0xFFFFFFFFu, level = 0, machine = 0;
+    uint32_t group = 0xFFFFFFFFu, level = 0;
+    L::Machine machine;
     bool levelsDiffer = false, machinesDiffer = false;
   };
   std::vector<Alike> alike;
@@ -657,9 +678,10 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
       row.part[L::kSeries] = c.series;
       row.part[L::kArch] = c.arch;
       row.part[L::kLevel] = a.levelsDiffer ? c.level : 0;
-      row.part[L::kMachine] = a.machinesDiffer ? machineOf[m.owner] : 0;
+      row.part[L::kMachine] = a.machinesDiffer ? machineOf[m.owner].cpu : 0;
+      row.part[L::kGpu] = a.machinesDiffer ? machineOf[m.owner].gpu : 0;
       headShown[m.configuration] |= row.part[L::kLevel] ? 2 : 1;
-      if (row.part[L::kMachine]) machineShown[m.owner] = 1;
+      if (a.machinesDiffer) machineShown[m.owner] = 1;
     }
   }
   for (size_t c = 0; c < configs.size(); ++c) {

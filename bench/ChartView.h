@@ -79,6 +79,14 @@ class ChartView : public UXView {
   static Ref<String> subFor(Ptr<const Run> run);
   // The series name, with two blanks and the architecture when there is one.
   static Ref<String> labelFor(Ptr<const Run> run);
+  // A row's label and machine as the views show them, part by part
+  // (chart::joinShown): its series and architecture; its machine's CPU and
+  // GPU (chart::shownMachine). A row whose label or machine text is not
+  // made of those parts (put together by hand) shows it whole.
+  static Ref<String> shownLabel(const ChartRow& row);
+  static Ref<String> shownMachine(const ChartRow& row);
+  // Where the CPU ends in the row's machine text (Machine::cpuEndIn).
+  static uint32_t machineCpuEnd(const ChartRow& row);
   static void colorOf(Ptr<const Run> run, uint32_t& r, uint32_t& g, uint32_t& b);
   static Ref<String> paramLine(Ptr<const Run> run);
 

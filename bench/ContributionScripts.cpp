@@ -112,12 +112,13 @@ Ref<Array> Contribution::fromRunJSON(const Ref<Map>& document, const Ref<String>
     auto arch = cast<String>(archs->get(a));
     auto contribution = newContribution(document, source);
     contribution->schema = k.runPy->copy();
+    // "version arch", every byte of both ("%s" and append stop at a NUL).
     auto id = make<String>();
     if (version) {
-      id->appendFormat("%s %s", version->cString(), arch->cString());
-    } else {
-      id->append(arch);
+      id->appendBytes(version->cString(), version->byteLength());
+      id->appendByte(' ');
     }
+    id->appendBytes(arch->cString(), arch->byteLength());
     contribution->id = id;
     contribution->repeats = repeats;
     contribution->machine->os = version;

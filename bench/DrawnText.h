@@ -2,7 +2,7 @@
 // size, a text fitted to a room, and the one rule of which names a drawn
 // text stands for.
 //
-//   drawnText, charCount   a String's text up to its first NUL; characters
+//   drawnText, charCount   a shown String's text; characters
 //   TextMeasure, fitText   a drawn text's width; its beginning to a room
 //   readsAs                the reading rule: which names a drawn form stands for
 //   FoldedTexts            texts as read with letter case ignored, sorted
@@ -21,11 +21,10 @@
 
 namespace quorl::chart {
 
-// A String's text as drawn (up to its first NUL), and the characters of a
+// A shown String's text as drawn: all its bytes (a name is shown through
+// Stdio::lineOf, which writes a NUL as "\x00"), and the characters of a
 // UTF-8 text.
-inline std::string_view drawnText(const String& s) {
-  return {s.cString(), textkeys::visibleLength(s.cString(), s.byteLength())};
-}
+inline std::string_view drawnText(const String& s) { return s.view(); }
 uint32_t charCount(std::string_view text);
 
 // A drawn text's width in pixels at one text size: the driver's measure,

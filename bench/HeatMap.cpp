@@ -37,22 +37,22 @@ namespace {
 
 constexpr double kLn2 = 0.6931471805599453;
 
+// A text's bytes, and where a machine's text (or a setting that carries
+// one) splits into the machine's CPU and GPU: one past the byte where the
+// CPU ends, 0 for a text of one part. Equal bytes split elsewhere are
+// another text: a CPU "A + B" with no GPU is not the CPU "A" with the GPU
+// "B", though both machines' labels read "A + B".
 struct Text {
   const uint8_t* p = nullptr;
   uint32_t n = 0;
+  uint32_t split = 0;
 };
 
-// All the bytes, as String::compare reads them.
+// All the bytes (a NUL too), as String::compare and the name comparisons
+// (textkeys) read them.
 Text bytesOf(Ptr<const String> s) {
   if (!s) return {};
   return {reinterpret_cast<const uint8_t*>(s->cString()), s->byteLength()};
-}
-
-// The bytes up to the first NUL, as lowercased copies and "%s" read them.
-Text visibleOf(Ptr<const String> s) {
-  Text t = bytesOf(s);
-  t.n = textkeys::visibleLength(t.p, t.n);
-  return t;
 }
 
 // Byte order of String::compare; a missing text orders as the empty one.
@@ -110,8 +110,8 @@ class IndexSet {
   uint32_t count_ = 0;
 };
 
-// The "%s" texts of a build (the bytes up to the first NUL; "(null)" for a
-// missing String), each distinct one numbered once, with the number of its
+// The texts of a build (all their bytes; "(null)" for a missing String, as
+// "%s" writes it), each distinct one numbered once, with the number of its
 // folded form (A-Z folded, as BHelp::same compares) and whether it holds the
 // column key's separator. The first String of each text is held, as the
 // table reads its bytes in place. Rows share their Strings, so a small
@@ -128,22 +128,22 @@ class TextIds {
   uint32_t of(const Ref<String>& s) {
     if (!s) return 0;
     Memo& slot = memo_[chart::mix(reinterpret_cast<uintptr_t>(s.get())) & (kMemo - 1)];
-    if (slot.string != s.get()) slot = {s.get(), add(visibleOf(s), s)};
+    if (slot.string != s.get()) slot = {s.get(), add(bytesOf(s), s)};
     return slot.id;
   }
   // The number of a text; `holder` (may be null for static text) holds it.
   uint32_t add(Text t, const Ref<String>& holder) {
-    uint32_t h = 0x9747b28cu;
+    uint32_t h = 0x9747b28cu ^ t.split;
     for (uint32_t k = 0; k < t.n; ++k) h = (h ^ t.p[k]) * 16777619u;
     const auto n = static_cast<uint32_t>(texts_.size());
     const uint32_t found = exact_.findOrInsert(h, n, [&](uint32_t j) {
-      return texts_[j].n == t.n && (t.n == 0 || std::memcmp(texts_[j].p, t.p, t.n) == 0);
+      return texts_[j].n == t.n && texts_[j].split == t.split && (t.n == 0 || std::memcmp(texts_[j].p, t.p, t.n) == 0);
     });
     if (found == n) {
       const auto f = static_cast<uint32_t>(foldedTexts_.size());
       const uint32_t folded =
-          folded_.findOrInsert(textkeys::hashFolded(textkeys::kHashSeed, t.p, t.n), f, [&](uint32_t j) {
-            return textkeys::equalFolded(foldedTexts_[j].p, foldedTexts_[j].n, t.p, t.n);
+          folded_.findOrInsert(textkeys::hashFolded(textkeys::kHashSeed ^ t.split, t.p, t.n), f, [&](uint32_t j) {
+            return foldedTexts_[j].split == t.split && textkeys::equalFolded(foldedTexts_[j].p, foldedTexts_[j].n, t.p, t.n);
           });
       if (folded == f) foldedTexts_.push_back(t);
       texts_.push_back(t);
@@ -208,6 +208,13 @@ void prefetchRow(const ChartRow* row) {
   for (size_t at = 0; at < sizeof(ChartRow); at += 64) __builtin_prefetch(p + at);
 }
 
+// Where the row's machine text splits into its CPU and GPU (Text::split).
+uint32_t machineSplit(const ChartRow& row) {
+  const Machine* machine = row.contribution ? row.contribution->machine.get() : nullptr;
+  const uint32_t end = machine && row.machineText ? machine->cpuEndIn(row.machineText->view()) : kNotFound;
+  return end == kNotFound ? 0 : end + 1;
+}
+
 // First the text objects of a row, then (once those have arrived) their bytes.
 void prefetchTexts(const ChartRow& row, bool bytes) {
   for (const Ref<String>* text : {&row.bench, &row.series, &row.setting, &row.machineText}) {
@@ -234,9 +241,25 @@ struct HeatMap::MachineSettings {
   };
   std::unordered_map<std::string, Entry> texts;
   // The two texts each text was made of, for headings that draw the
-  // machine on a line of its own.
+  // machine on a line of its own, and where the machine splits (Text::split).
   struct Parts {
     Ref<String> setting, machine;
+    uint32_t split = 0;
+    Ref<String> cpu, gpu;  // the machine's parts: the whole and null where it does not split
+    Parts() = default;
+    Parts(Ref<String> s, Ref<String> m, uint32_t at) : setting(std::move(s)), machine(std::move(m)), split(at) {
+      const std::string_view text = machine->view(), joint = Machine::kJoint;
+      if (!split || split - 1 + joint.size() > text.size()) {
+        split = 0;
+        cpu = machine;
+        return;
+      }
+      cpu = String::withBytes(text.data(), split - 1);
+      gpu = String::withBytes(text.data() + split - 1 + joint.size(), uint32_t(text.size() - (split - 1) - joint.size()));
+    }
+    // The setting and the machine as shown, each part alone.
+    Ref<String> shownSetting() const { return chart::joinShown({{"", setting}, {" ", cpu}, {Machine::kJoint, gpu}}); }
+    Ref<String> shownMachine() const { return chart::joinShown({{"", cpu}, {Machine::kJoint, gpu}}); }
   };
   std::unordered_map<const String*, Parts> partsOf;
   uint64_t build = 0;
@@ -264,17 +287,21 @@ struct HeatMap::MachineSettings {
     const auto n = static_cast<uint32_t>(splits.size());
     const uint32_t k = splitOf.insert(chart::pairKey(setting, machine), n);
     if (k == n) {
-      const Ref<String>& text = of(ids.text(setting), ids.text(machine));
-      splits.push_back({&text, ids.add(visibleOf(text), text)});
+      const Text m = ids.text(machine);
+      const Ref<String>& text = of(ids.text(setting), m);
+      Text t = bytesOf(text);
+      t.split = m.split ? ids.text(setting).n + 1 + m.split : 0;
+      splits.push_back({&text, ids.add(t, text)});
     }
     return splits[k];
   }
 
   const Ref<String>& of(Text setting, Text machine) {
     std::string key;
-    key.reserve(setting.n + machine.n + 1);
+    key.reserve(setting.n + machine.n + 2 * sizeof(uint32_t));
+    for (const uint32_t word : {setting.n, machine.split})  // a NUL may stand in either text
+      key.append(reinterpret_cast<const char*>(&word), sizeof word);
     key.append(reinterpret_cast<const char*>(setting.p), setting.n);
-    key.push_back('\0');  // neither "%s" text holds a NUL
     key.append(reinterpret_cast<const char*>(machine.p), machine.n);
     Entry& entry = texts[key];
     if (!entry.text) {
@@ -283,8 +310,8 @@ struct HeatMap::MachineSettings {
       text->appendBytes(reinterpret_cast<const char*>(setting.p), setting.n);
       text->appendByte(' ');
       text->appendBytes(reinterpret_cast<const char*>(machine.p), machine.n);
-      partsOf[text.get()] = {String::withBytes(reinterpret_cast<const char*>(setting.p), setting.n),
-                             String::withBytes(reinterpret_cast<const char*>(machine.p), machine.n)};
+      partsOf[text.get()] = Parts(String::withBytes(reinterpret_cast<const char*>(setting.p), setting.n),
+                                  String::withBytes(reinterpret_cast<const char*>(machine.p), machine.n), machine.split);
       entry.text = std::move(text);
     }
     if (entry.build != build) {
@@ -372,8 +399,14 @@ void HeatMap::settle(Made& made) {
     for (const Ref<String>* text : list) out.push_back(*text ? texts.of(*text) : kNone);
     return out;
   };
-  const std::vector<uint32_t> bench = idsOf(made.benches), series = idsOf(made.series),
-                              setting = idsOf(made.settings), machine = idsOf(made.machines);
+  const std::vector<uint32_t> bench = idsOf(made.benches), series = idsOf(made.series), setting = idsOf(made.settings);
+  std::vector<uint32_t> machine;
+  for (size_t o = 0; o < made.machines.size(); ++o) {
+    const Ref<String>& text = *made.machines[o];
+    Text t = bytesOf(text);
+    t.split = made.cpuEnds[o] == kNotFound ? 0 : made.cpuEnds[o] + 1;
+    machine.push_back(!text ? kNone : t.split ? texts.add(t, text) : texts.of(text));
+  }
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t g = made.group[i], c = made.configuration[i], o = made.owner[i];
     ids[i] = {bench[g],   series[c] == kNone ? 0 : series[c], setting[c] == kNone ? 0 : setting[c],
@@ -430,10 +463,12 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
       if (i + kAhead < count && list[i + kAhead]) prefetchTexts(*list[i + kAhead], true);
       ChartRow* row = list[i];
       if (!row) continue;
+      Text machine = bytesOf(row->machineText);
+      machine.split = machineSplit(*row);
       ids[i] = {row->bench ? texts.of(row->bench) : kNone,
                 texts.of(row->series),
                 texts.of(row->setting),
-                row->machineText ? texts.of(row->machineText) : kNone,
+                !row->machineText ? kNone : machine.split ? texts.add(machine, row->machineText) : texts.of(row->machineText),
                 row->contribution.get(),
                 row->bench && row->series && row->setting};
     }
@@ -453,9 +488,10 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
   TextIds& texts = own ? *own : *cache.settled;
 
   // Lines and columns in order of first appearance. A column's key is the
-  // text "series|setting" compared ignoring case; while no series holds the
-  // separator the pair of folded texts is the same key, else whole texts
-  // are compared.
+  // text "series|setting" compared ignoring case, with where the setting's
+  // machine splits (Text::split: two machines whose labels read alike are
+  // two columns); while no series holds the separator the pair of folded
+  // texts is the same key, else whole texts are compared.
   struct Column {
     const String* series;  // of the column's first row
     const String* setting;
@@ -498,8 +534,9 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
       const ChartRow* row = list[i];
       if (!row) continue;
       key.clear();
-      for (const Text part :
-           {texts.text(ids[i].series), Text{reinterpret_cast<const uint8_t*>("|"), 1}, texts.text(ids[i].setting)}) {
+      const Text setting = texts.text(ids[i].setting);
+      key.append(reinterpret_cast<const char*>(&setting.split), sizeof setting.split);
+      for (const Text part : {texts.text(ids[i].series), Text{reinterpret_cast<const uint8_t*>("|"), 1}, setting}) {
         for (uint32_t k = 0; k < part.n; ++k) key.push_back(static_cast<char>(textkeys::fold(part.p[k])));
       }
       if (columnOf.try_emplace(key, static_cast<uint32_t>(columns.size())).second)
@@ -538,7 +575,7 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
     const chart::FlatIndex seriesRank = rankOf(&Column::series, [](const String* a, const String* b) {
       const bool ownA = BHelp::same(a, "quorl"), ownB = BHelp::same(b, "quorl");
       if (ownA || ownB) return ownA && !ownB;
-      return compareBytes(visibleOf(a), visibleOf(b), true) < 0;
+      return compareBytes(bytesOf(a), bytesOf(b), true) < 0;
     });
     std::vector<std::pair<uint64_t, uint32_t>> keys(columns.size());
     for (uint32_t j = 0; j < columns.size(); ++j) {
@@ -585,18 +622,25 @@ bool HeatMap::before(Ptr<const String> series, Ptr<const String> setting, Ptr<co
   if (c != 0) return c < 0;
   if (BHelp::same(otherSeries, "quorl")) return false;
   if (BHelp::same(series, "quorl")) return true;
-  return compareBytes(visibleOf(series), visibleOf(otherSeries), true) < 0;
+  return compareBytes(bytesOf(series), bytesOf(otherSeries), true) < 0;
 }
 
 // ---------------------------------------------------------------------------
 // 2. Lookups
+
+uint32_t HeatMap::settingSplit(const String* setting) const {
+  const auto& partsOf = machineSettings_->partsOf;
+  const auto it = setting ? partsOf.find(setting) : partsOf.end();
+  if (it == partsOf.end() || !it->second.split) return 0;
+  return it->second.setting->byteLength() + 1 + it->second.split;
+}
 
 Ref<ChartRow> HeatMap::find(Ptr<const String> bench, Ptr<const String> series, Ptr<const String> setting) const {
   const uint32_t count = rows->count();
   for (uint32_t i = 0; i < count; ++i) {
     auto row = cast<ChartRow>(rows->get(i));
     if (row && BHelp::same(row->bench, bench) && BHelp::same(row->series, series) &&
-        BHelp::same(row->setting, setting)) {
+        BHelp::same(row->setting, setting) && settingSplit(row->setting.get()) == settingSplit(setting.get())) {
       return row;
     }
   }
@@ -794,10 +838,7 @@ HeatMap::Whole& HeatMap::whole() const {
         const Ref<String> name = cast<String>(kept.names[i] = names.get(i));
         const auto parts = name ? partsOf.find(name.get()) : partsOf.end();
         kept.shown->add(parts == partsOf.end() ? shown.of(name) : shown.of(name, [&](const Ref<String>&) {
-          Ref<String> text = Stdio::lineOf(parts->second.setting);
-          text->appendByte(' ');
-          text->append(Stdio::lineOf(parts->second.machine));
-          return text;
+          return parts->second.shownSetting();
         }));
       }
       return kept.shown;
@@ -861,9 +902,10 @@ int64_t widestName(const Array& names) {
 // The texts of a list as one part of its items (chart::ItemPart), with the
 // forms drawn for them: the first `count` of the list (past its end, a
 // missing text), or with `present` those that are there alone. Items share
-// their Strings, and each String is read once.
+// their Strings, and each String is read once. `splitOf` (by item) says
+// where an item's text splits into parts of its own (ItemPart::splits).
 chart::ItemPart partOf(const Array& list, const std::vector<std::string>& forms, uint32_t count,
-                       bool present = false) {
+                       bool present = false, const std::function<uint32_t(uint32_t)>& splitOf = nullptr) {
   chart::ItemPart part;
   chart::FlatIndex index(64);
   const uint32_t listed = list.count();
@@ -876,6 +918,7 @@ chart::ItemPart partOf(const Array& list, const std::vector<std::string>& forms,
       const String* s = dynamic_cast<const String*>(o);
       part.texts.push_back(s ? chart::drawnText(*s) : std::string_view());
       part.forms.push_back(j < forms.size() ? std::string_view(forms[j]) : std::string_view());
+      if (splitOf) part.splits.push_back(splitOf(j));
     }
     part.of.push_back(k);
   }
@@ -889,6 +932,8 @@ uint32_t alikeCount(std::span<const chart::ItemPart> parts) {
 }
 
 }  // namespace
+
+const Ref<Array>& HeatMap::shownSettings() const { return whole().named.shownSettings; }
 
 int64_t HeatMap::widestName() const {
   Whole::Named& w = whole().named;
@@ -984,7 +1029,10 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
       const auto it = setting ? partsOf.find(setting.get()) : partsOf.end();
       chart::ShownNames& shown = shown_->names;
       w.settingParts->add(it == partsOf.end() ? w.shownSettings->get(j) : shown.of(it->second.setting));
-      w.machines->add(it == partsOf.end() ? Ref<String>() : shown.of(it->second.machine));
+      w.machines->add(it == partsOf.end() ? Ref<String>()
+                                          : shown.of(it->second.machine, [&](const Ref<String>&) {
+                                              return it->second.shownMachine();
+                                            }));
     }
   }
 
@@ -1006,9 +1054,19 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
   // columns' headings line by line.
   const chart::ItemPart names = partOf(*w.shownBenches, h.names, benches->count(), true);
   h.alikeNames = alikeCount({&names, 1});
+  // A setting that carries its machine, and a machine on a line of its own,
+  // is told by where its machine splits (settingSplit).
+  const auto splitAt = [&](bool ofMachine) {
+    return [&, ofMachine](uint32_t j) -> uint32_t {
+      const String* s = j < settings ? dynamic_cast<const String*>(colSetting->get(j).get()) : nullptr;
+      const auto it = s ? partsOf.find(s) : partsOf.end();
+      return it == partsOf.end() ? 0 : ofMachine ? it->second.split : settingSplit(s);
+    };
+  };
   const chart::ItemPart parts[3] = {
-      partOf(*w.shownSeries, h.series, M), partOf(ownLine ? *w.settingParts : *w.shownSettings, h.settings, M),
-      ownLine ? partOf(*w.machines, h.machines, M) : chart::ItemPart()};
+      partOf(*w.shownSeries, h.series, M),
+      ownLine ? partOf(*w.settingParts, h.settings, M) : partOf(*w.shownSettings, h.settings, M, false, splitAt(false)),
+      ownLine ? partOf(*w.machines, h.machines, M, false, splitAt(true)) : chart::ItemPart()};
   h.alikeColumns = alikeCount({parts, ownLine ? 3u : 2u});
   w.kept[1] = std::move(w.kept[0]);
   w.kept[0] = std::move(kept);

@@ -52,6 +52,16 @@ class HeatMap final : public Object {
                      Ptr<const String> otherSetting);
 
   Ref<ChartRow> find(Ptr<const String> bench, Ptr<const String> series, Ptr<const String> setting) const;
+  // A setting that carries its machine (two machines measured the same
+  // thing) is that setting and machine, the machine told by its CPU and
+  // GPU: settings whose texts are the same but whose machines' CPUs end at
+  // other bytes (Machine::cpuEndIn: "A + B" with no GPU, "A" with the GPU
+  // "B") are other settings, columns and lookups apart. Where the CPU ends
+  // in such a setting, plus one; 0 for any other text.
+  uint32_t settingSplit(const String* setting) const;
+  // The columns' settings as the headings show them (a setting that carries
+  // its machine as its parts each shown alone: chart::joinShown).
+  const Ref<Array>& shownSettings() const;
   Ref<ChartRow> cell(uint32_t i, uint32_t j) const;
   Ref<ChartRow> fastest(uint32_t i) const;
   Ref<ChartRow> baseOf(uint32_t i, uint32_t j) const;
@@ -126,6 +136,7 @@ class HeatMap final : public Object {
     std::vector<const Ref<String>*> benches;
     std::vector<const Ref<String>*> series, settings;      // by configuration
     std::vector<const Ref<String>*> machines;              // by owner
+    std::vector<uint32_t> cpuEnds;                         // by owner: Machine::cpuEndIn its machine text
     std::vector<const Object*> contributions;              // by owner
     std::vector<uint32_t> group, configuration, owner;     // by row
     std::vector<const Ref<String>*> setting;               // by row, from settle

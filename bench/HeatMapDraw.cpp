@@ -105,8 +105,9 @@ void paintCell(ChartCanvas& canvas, const HeatMap& map, int64_t x, int64_t y, in
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// 2. The lookup index. Texts compare as BHelp::same does: folded A-Z, up to the
-// first NUL, and a missing text matches nothing.
+// 2. The lookup index. Texts compare as BHelp::same does: folded A-Z, every
+// byte, and a missing text matches nothing; settings as HeatMap::find
+// compares them, with where their machines split (HeatMap::settingSplit).
 //
 // Every row is placed once: its benchmark is line i when its bench equals
 // benches[i], and column j when its series and setting equal column j's
@@ -120,16 +121,17 @@ namespace {
 struct Text {
   const char* p = nullptr;
   uint32_t n = 0;
+  uint32_t split = 0;
   bool ok() const { return p != nullptr; }
 };
 
-Text textOf(const String* s) {
+// A String's text; with the map, a setting's, split where its machine is.
+Text textOf(const String* s, const HeatMap* map = nullptr) {
   if (!s) return {};
-  const char* p = s->cString();
-  return {p, textkeys::visibleLength(p, s->byteLength())};
+  return {s->cString(), s->byteLength(), map ? map->settingSplit(s) : 0};
 }
 
-bool sameText(const Text& a, const Text& b) { return textkeys::equalFolded(a.p, a.n, b.p, b.n); }
+bool sameText(const Text& a, const Text& b) { return a.split == b.split && textkeys::equalFolded(a.p, a.n, b.p, b.n); }
 
 // Distinct texts (folded) to a number; a missing text has none.
 class TextIds {
@@ -146,7 +148,7 @@ class TextIds {
 
  private:
   struct Hash {
-    size_t operator()(const Text& t) const { return textkeys::hashFolded(textkeys::kHashSeed, t.p, t.n); }
+    size_t operator()(const Text& t) const { return textkeys::hashFolded(textkeys::kHashSeed ^ t.split, t.p, t.n); }
   };
   struct Equal {
     bool operator()(const Text& a, const Text& b) const { return sameText(a, b); }
@@ -157,17 +159,19 @@ class TextIds {
 // The id of a String object's text, asked once per object.
 class ObjectIds {
  public:
-  explicit ObjectIds(const TextIds& texts) : texts_(texts) {}
+  // With the map: the ids of settings.
+  explicit ObjectIds(const TextIds& texts, const HeatMap* map = nullptr) : texts_(texts), map_(map) {}
   uint32_t of(const String* s) {
     if (!s) return kNotFound;
     const uint64_t key = reinterpret_cast<uintptr_t>(s);
     uint32_t id = memo_.find(key);
-    if (id == FlatIndex::kNone) id = memo_.insert(key, texts_.idOf(textOf(s)));
+    if (id == FlatIndex::kNone) id = memo_.insert(key, texts_.idOf(textOf(s, map_)));
     return id;
   }
 
  private:
   const TextIds& texts_;
+  const HeatMap* map_;
   FlatIndex memo_;
 };
 
@@ -213,14 +217,15 @@ struct HeatMapLookup::Index {
 
 HeatMapLookup::HeatMapLookup(const HeatMap& map) : map_(map), index_(std::make_unique<Index>()) {
   Index& x = *index_;
-  const auto texts = [](const Ref<Array>& list) {
+  const auto texts = [](const Ref<Array>& list, const HeatMap* of = nullptr) {
     std::vector<Text> out;
     if (list)
       for (uint32_t i = 0; i < list->count(); ++i)
-        out.push_back(textOf(dynamic_cast<const String*>(list->get(i).get())));
+        out.push_back(textOf(dynamic_cast<const String*>(list->get(i).get()), of));
     return out;
   };
-  const std::vector<Text> benches = texts(map.benches), series = texts(map.colSeries), settings = texts(map.colSetting);
+  const std::vector<Text> benches = texts(map.benches), series = texts(map.colSeries),
+                          settings = texts(map.colSetting, &map);
   x.N = static_cast<uint32_t>(benches.size());
   x.M = static_cast<uint32_t>(std::min(series.size(), settings.size()));
   x.fastest.assign(x.N, nullptr);
@@ -258,7 +263,7 @@ HeatMapLookup::HeatMapLookup(const HeatMap& map) : map_(map), index_(std::make_u
     const Array& rows = *map.rows;
     const uint32_t count = rows.count();
     x.rows.reserve(count);
-    ObjectIds benchOf(benchIds), seriesOf(seriesIds), settingOf(settingIds);
+    ObjectIds benchOf(benchIds), seriesOf(seriesIds), settingOf(settingIds, &map);
     for (uint32_t k = 0; k < count; ++k) {
       if (k + 16 < count) {
         // The fields read here span the lines of the row object.

@@ -34,11 +34,14 @@ struct PartReading {
 
 PartReading readingOf(const ItemPart& part) {
   PartReading out;
-  std::unordered_map<std::string_view, uint32_t> idOf;
+  std::unordered_map<std::string, uint32_t> idOf;  // by where the text splits, then its bytes
   std::vector<std::string_view> texts, forms;
   std::vector<uint32_t> distinct;  // by text of the part
+  std::string key;
   for (size_t k = 0; k < part.texts.size(); ++k) {
-    const auto [it, added] = idOf.try_emplace(part.texts[k], static_cast<uint32_t>(texts.size()));
+    const uint32_t split = k < part.splits.size() ? part.splits[k] : 0;
+    key.assign(reinterpret_cast<const char*>(&split), sizeof split).append(part.texts[k]);
+    const auto [it, added] = idOf.try_emplace(key, static_cast<uint32_t>(texts.size()));
     if (added) {
       texts.push_back(part.texts[k]);
       forms.push_back(part.forms[k]);

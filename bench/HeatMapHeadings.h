@@ -32,17 +32,21 @@ namespace chart {
 // One part of a list of items (a column's series, its setting...): the
 // texts of that part with the form drawn for each, and each item's text.
 // Items share their texts: a text may stand more than once. An item's parts
-// are drawn one after another, each ending where the next begins.
+// are drawn one after another, each ending where the next begins. Where a
+// text is made of parts of its own (a machine's CPU and GPU), `splits` (by
+// text, or empty for none) says where: texts of the same bytes split
+// elsewhere are other texts, each read as the other.
 struct ItemPart {
   std::vector<std::string_view> texts, forms;  // by text
+  std::vector<uint32_t> splits;                // by text, or empty
   std::vector<uint32_t> of;                    // by item: its text
 };
 
 // Which items' drawn parts could be another item's, by the reading rule
 // (readsAs) with ASCII letter case ignored: an item is alike when each of
 // its forms reads as the same part of one other item, or when a form does
-// not read as its own text. Items with the same texts in every part are
-// one item. By item, 1 for alike.
+// not read as its own text. Items with the same texts (split alike) in
+// every part are one item. By item, 1 for alike.
 std::vector<uint8_t> readAlike(std::span<const ItemPart> parts);
 
 }  // namespace chart

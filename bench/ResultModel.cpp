@@ -28,13 +28,31 @@ Ref<String> describe(const char* name, std::initializer_list<int64_t> values, ui
 
 Ref<String> Machine::description() const { return describe("Machine", {memory_mb}, 1); }
 
+// Every byte of both parts: String::copy and append stop at a NUL.
 Ref<String> Machine::label() const {
-  auto out = cpu ? cpu->copy() : String::withCString("unknown CPU");
-  if (gpu && !gpu->isEmpty()) {
-    out->appendCString(" + ");
-    out->append(gpu);
+  Ref<String> out = cpuPart();
+  out = String::withBytes(out->cString(), out->byteLength());
+  if (const Ref<String> g = gpuPart()) {
+    out->appendCString(kJoint);
+    out->appendBytes(g->cString(), g->byteLength());
   }
   return out;
+}
+
+Ref<String> Machine::cpuPart() const { return cpu ? cpu : String::withCString("unknown CPU"); }
+
+Ref<String> Machine::gpuPart() const { return gpu && !gpu->isEmpty() ? gpu : nullptr; }
+
+uint32_t Machine::cpuEndIn(std::string_view text) const {
+  const Ref<String> g = gpuPart();
+  if (!g) return kNotFound;
+  const Ref<String> c = cpuPart();
+  const std::string_view joint = kJoint;
+  const size_t end = c->byteLength();
+  if (text.size() != end + joint.size() + g->byteLength() || !text.starts_with(c->view()) ||
+      text.substr(end, joint.size()) != joint || !text.ends_with(g->view()))
+    return kNotFound;
+  return static_cast<uint32_t>(end);
 }
 
 // ---------------------------------------------------------------------------

@@ -47,8 +47,21 @@ class Machine final : public Object {
   const char* classNameC() const override { return "Machine"; }
   Ref<String> description() const override;
 
-  // "cpu + gpu", "unknown CPU" without a cpu.
+  // "cpu + gpu", "unknown CPU" without a cpu: cpuPart, and kJoint and
+  // gpuPart where there is one, every byte of each.
   Ref<String> label() const;
+  // The two parts a view tells a machine by (each shown alone and joined
+  // by kJoint: chart::shownMachine): the cpu ("unknown CPU" without one),
+  // and the gpu (null without one, or empty). A cpu may hold the joint:
+  // "A + B" with no gpu has the label of "A" with the gpu "B", and the two
+  // are other machines all the same.
+  Ref<String> cpuPart() const;
+  Ref<String> gpuPart() const;
+  static constexpr const char* kJoint = " + ";
+  // Where the cpu part ends in `text` when `text` is this machine's label
+  // and the machine has a gpu part; kNotFound for a machine of one part, or
+  // a text made otherwise.
+  uint32_t cpuEndIn(std::string_view text) const;
 };
 
 // ---------------------------------------------------------------------------

@@ -11,12 +11,37 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 #include <utility>
 
 #include "foundation/String.h"
 
+namespace quorl {
+class Machine;
+}
+
 namespace quorl::chart {
+
+// The one join of shown parts, for every view: a name made of parts (a bar
+// label's series and architecture, a machine's CPU and GPU, a heat-map
+// setting and its machine) is shown part by part, each through
+// Stdio::lineOf (at most `limit` bytes of it), the joints between, so that
+// series "foo " with architecture "arm64" ("foo\x20  arm64") is told from
+// "foo" with " arm64" ("foo  \x20arm64"). A joined name is never escaped
+// whole. A null part stands nowhere, joint and all; the first part's joint
+// is never drawn.
+struct ShownPart {
+  const char* joint;
+  Ptr<const String> text;
+};
+Ref<String> joinShown(std::initializer_list<ShownPart> parts, uint32_t limit = kNotFound);
+// A machine as every view shows it: its CPU and, where it has one, " + "
+// and its GPU (Machine::cpuPart, gpuPart), each shown alone. The same of a
+// machine's label split where its CPU ends (Machine::cpuEndIn; kNotFound:
+// one part).
+Ref<String> shownMachine(const Machine& machine, uint32_t limit = kNotFound);
+Ref<String> shownMachine(Ptr<const String> label, uint32_t cpuEnd, uint32_t limit = kNotFound);
 
 class ShownNames {
  public:

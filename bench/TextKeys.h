@@ -1,15 +1,20 @@
-// Allocation-free ASCII case folding for the results subsystem.
+// The one home of the results subsystem's name comparisons: ASCII case
+// folding, byte by byte and without allocating.
 //
-// String::equalsIgnoringCase lowercases both sides into new strings; the
-// loaders, the filter and the heat map compare names hundreds of thousands
-// of times per rebuild, so they fold byte by byte instead. The answers are
-// the same: only 'A'-'Z' fold, every other byte compares as itself.
+// A name is all its bytes: a NUL inside one (JSON "\u0000") is a byte like
+// any other, so "A\u0000X" and "A\u0000Y" are two names. Only 'A'-'Z' fold;
+// every other byte compares as itself. (String::equalsIgnoringCase stops at
+// the first NUL: no name comparison of the results goes through it.) The
+// loaders, the filter, the pickers' choices and the heat map compare names
+// hundreds of thousands of times per rebuild, all through these.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "foundation/String.h"
 
 namespace quorl::textkeys {
 
@@ -22,14 +27,8 @@ inline std::string folded(std::string_view t) {
   return out;
 }
 
-inline uint32_t cLength(const char* s) { return static_cast<uint32_t>(std::strlen(s)); }
-
-// Case-insensitive comparisons of String go through lowercased copies, which
-// stop at the first NUL; the folded forms here read the same bytes.
-inline uint32_t visibleLength(const void* bytes, uint32_t n) {
-  const void* nul = n ? std::memchr(bytes, 0, n) : nullptr;
-  return nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - static_cast<const uint8_t*>(bytes)) : n;
-}
+// A name's bytes, all of them; a missing name has none.
+inline std::string_view bytesOf(const String* s) { return s ? s->view() : std::string_view(); }
 
 inline bool equalFolded(const void* a, uint32_t na, const void* b, uint32_t nb) {
   if (na != nb) return false;
@@ -39,6 +38,9 @@ inline bool equalFolded(const void* a, uint32_t na, const void* b, uint32_t nb) 
     if (pa[i] != pb[i] && fold(pa[i]) != fold(pb[i])) return false;
   }
   return true;
+}
+inline bool equalFolded(std::string_view a, std::string_view b) {
+  return equalFolded(a.data(), static_cast<uint32_t>(a.size()), b.data(), static_cast<uint32_t>(b.size()));
 }
 
 // Whether the folded needle occurs in the folded haystack; an empty needle
@@ -56,6 +58,10 @@ inline bool containsFolded(const void* haystack, uint32_t nh, const void* needle
     if (k == nn) return true;
   }
   return false;
+}
+inline bool containsFolded(std::string_view haystack, std::string_view needle) {
+  return containsFolded(haystack.data(), static_cast<uint32_t>(haystack.size()), needle.data(),
+                        static_cast<uint32_t>(needle.size()));
 }
 
 // FNV-1a over the folded bytes, chainable so that a key made of several

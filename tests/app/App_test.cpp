@@ -386,15 +386,23 @@ TEST_F(App, EveryFilterPickerNarrowsTheRunsUntilAFileIsOpened) {
     EXPECT_EQ(controller->rows->count(), 3u);
   }
 
-  // A picked machine is that machine alone, not every one whose name begins with its own.
+  // A picked machine is that machine alone, not every one whose name
+  // begins with its own, nor one alike up to a NUL.
   std::string text;
   for (const std::string m : {R"(Apple M2 Pro #1","gpu":"Radeon)", R"(apple m2 pro #103","gpu":"Radeon 2)",
-                              R"(Apple M2","gpu":"Radeon)"})
+                              R"(Apple M2","gpu":"Radeon)", R"(A\u0000X 9000)", R"(A\u0000Y 9000)"})
     text += R"(,{"schema":"quorl-bench/1","machine":{"cpu":")" + m +
             R"("},"runs":[{"suite":"langs","benchmark":"fib","samples_us":[1]}]})";
   openText("machines.json", "[" + text.substr(1) + "]");
-  ASSERT_EQ(joined(controller->cpuPick->choices), "Alpha 7|Beta 9|Apple M2 Pro #1|apple m2 pro #103|Apple M2");
+  ASSERT_EQ(joined(controller->cpuPick->choices),
+            std::string("Alpha 7|Beta 9|Apple M2 Pro #1|apple m2 pro #103|Apple M2|A\0X 9000|A\0Y 9000", 75));
   ASSERT_EQ(joined(controller->gpuPick->choices), "Alpha GPU|Beta GPU|Radeon|Radeon 2");
+  for (int32_t entry : {6, 7}) {
+    choose(controller->cpuPick, entry);
+    EXPECT_EQ(controller->rows->count(), 1u) << entry;
+    EXPECT_EQ(str(controller->cpuPick->shownText()), std::string(entry == 6 ? "A\0X 9000" : "A\0Y 9000", 8));
+    EXPECT_STREQ(controller->table->nativeCellText(0, 4), entry == 6 ? "A\\x00X 9000" : "A\\x00Y 9000");
+  }
   for (int32_t entry : {3, 5}) {
     choose(controller->cpuPick, entry);
     EXPECT_EQ(controller->rows->count(), 1u) << entry;
@@ -722,6 +730,7 @@ TEST_F(Main, SelfTestReportsAndStatuses) {
   const std::string mix = runs("mix.json", "Box", "a");
   const std::string hostile = runs("hostile.json", R"(Box\u001b]0;x\u0007\nPASS)", R"(a\r)");
   const std::string invisible = runs("invisible.json", R"(Box\u202e\u2026)", R"(a\u200b\ufeff)");
+  const std::string nul = runs("nul.json", R"(Box\u0000X 9000)", R"(a\u0000b)");  // every byte of a name, a NUL too
   // Names of 600 bytes: each shown by its first 512, the words after it kept.
   const std::string longer = runs("long.json", std::string(600, 'M'), std::string(600, 'b'));
   // A benchmark whose one run has no time: its heat-map line has no fastest run to be 1x.
@@ -772,6 +781,8 @@ TEST_F(Main, SelfTestReportsAndStatuses) {
        report("hostile.json", "Box\\x1B]0;x\\x07\\nPASS", "a\\r")},
       {"format characters and an ellipsis from the file", {"quorl", "--selftest", invisible}, 1,
        report("invisible.json", "Box\\xE2\\x80\\xAE\\\xE2\x80\xA6", "a\\xE2\\x80\\x8B\\xEF\\xBB\\xBF")},
+      {"a NUL in names from the file", {"quorl", "--selftest", nul}, 1,
+       report("nul.json", "Box\\x00X 9000", "a\\x00b")},
       {"long names from the file", {"quorl", "--selftest", longer}, 1,
        report("long.json", std::string(512, 'M') + "\xE2\x80\xA6", std::string(512, 'b') + "\xE2\x80\xA6")},
       {"a line without a time",

@@ -532,17 +532,19 @@ TEST_F(ControllerModel, DistinctChoicesAndDevices) {
       R"({"suite":"par","device":"VULKAN","opt":"o3","arch":""},)"
       R"({"suite":"Langs","target":"quorl","device":"serial","opt":"O0","arch":"arm64"}]},)"
       R"({"schema":"quorl-bench/1","machine":{"cpu":"ZEN 4"},"runs":[)"
-      R"({"suite":"par","device":"odd","opt":"O2"},{"suite":"par","opt":"o3\u0000x"}]}])";  // O3: up to the NUL
+      R"({"suite":"par","device":"odd","opt":"O2"},{"suite":"par","opt":"o3\u0000x"}]},)"
+      R"({"schema":"quorl-bench/1","machine":{"cpu":"zen 4\u0000X"},"runs":[{"suite":"par","opt":"O2"}]}])";
   c->loadFile(S(dir.write("mix.json", doc).c_str()));
+  using namespace std::string_literals;  // every byte of a name counts, a NUL too
   const struct {
     const char* key;
-    const char* expected;
+    std::string expected;
   } cases[] = {
-      {"cpu", "Zen 4"},
-      {"CPU", "Zen 4"},
+      {"cpu", "Zen 4|zen 4\0X"s},
+      {"CPU", "Zen 4|zen 4\0X"s},
       {"gpu", "RTX"},
       {"suite", "langs|par"},
-      {"opt", "O3|O0|O2"},
+      {"opt", "O3|O0|O2|o3\0x"s},
       {"arch", "x86_64|arm64"},
       {"series", "C++ (clang)|Vulkan|quorl|auto"},
       {"device", ""},

@@ -91,10 +91,11 @@ TEST(BHelpContains, Table) {
       {"Test M2 Pro", "M2 PRO", true}, {"Test", "test!", false}, {"", "", true},        {"", "x", false},
       {"ÄB", "äb", false},  // only ASCII letters fold
       {"abc", nullptr, true},
+      {"A\\0X 9000", "\\0x", true}, {"A\\0X 9000", "\\0y", false},  // past a NUL too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.haystack ? c.haystack : "<null>") + " / " + (c.needle ? c.needle : "<null>"));
-    EXPECT_EQ(BHelp::contains(S(c.haystack), S(c.needle)), c.expected);
+    EXPECT_EQ(BHelp::contains(N(c.haystack), N(c.needle)), c.expected);
   }
 }
 
@@ -131,6 +132,9 @@ TEST(BHelpSame, MissingTextsNeverMatch) {
   EXPECT_FALSE(BHelp::same(nullptr, Ptr<const String>()));
   EXPECT_FALSE(BHelp::same(nullptr, "x"));
   EXPECT_TRUE(BHelp::same(S(""), ""));
+  EXPECT_FALSE(BHelp::same(N("a\\0X"), N("A\\0y")));  // every byte, a NUL too
+  EXPECT_TRUE(BHelp::same(N("a\\0X"), N("A\\0x")));
+  EXPECT_FALSE(BHelp::same(N("quorl\\0"), "quorl"));
 }
 
 TEST(FmtUs, BoundariesAndRounding) {

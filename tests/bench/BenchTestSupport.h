@@ -15,6 +15,14 @@
 namespace quorl::benchtest {
 
 inline Ref<String> S(const char* text) { return text ? String::withCString(text) : nullptr; }
+// A name of a table of C strings, each "\\0" (a backslash and a zero) in it
+// a NUL: a C string cannot hold one, a name can.
+inline Ref<String> N(const char* text) {
+  if (!text) return nullptr;
+  std::string bytes(text);
+  for (size_t at; (at = bytes.find("\\0")) != std::string::npos;) bytes.replace(at, 2, 1, '\0');
+  return String::withBytes(bytes.data(), uint32_t(bytes.size()));
+}
 
 inline std::string str(Ptr<const String> s) { return s ? std::string(s->view()) : std::string("<null>"); }
 

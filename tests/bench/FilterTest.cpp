@@ -19,22 +19,22 @@ struct FilterSpec {
 
 bool matches(const FilterSpec& f, const RunSpec& r) {
   Filter filter;
-  filter.cpu = S(f.cpu);
-  filter.gpu = S(f.gpu);
-  filter.suite = S(f.suite);
-  filter.device = S(f.device);
-  filter.opt = S(f.opt);
-  filter.arch = S(f.arch);
-  filter.pickedCpu = S(f.pickedCpu);
-  filter.pickedGpu = S(f.pickedGpu);
+  filter.cpu = N(f.cpu);
+  filter.gpu = N(f.gpu);
+  filter.suite = N(f.suite);
+  filter.device = N(f.device);
+  filter.opt = N(f.opt);
+  filter.arch = N(f.arch);
+  filter.pickedCpu = N(f.pickedCpu);
+  filter.pickedGpu = N(f.pickedGpu);
   auto contribution = make<Contribution>();
-  contribution->machine->cpu = S(r.cpu);
-  contribution->machine->gpu = S(r.gpu);
+  contribution->machine->cpu = N(r.cpu);
+  contribution->machine->gpu = N(r.gpu);
   auto run = make<quorl::Run>();
-  run->suite = S(r.suite);
-  run->device = S(r.device);
-  run->opt = S(r.opt);
-  run->arch = S(r.arch);
+  run->suite = N(r.suite);
+  run->device = N(r.device);
+  run->opt = N(r.opt);
+  run->arch = N(r.arch);
   contribution->runs->add(run);
   return filter.matches(contribution, run);
 }
@@ -70,6 +70,10 @@ TEST(FilterMatches, Table) {
       {"picked cpu is no prefix", {0, 0, 0, 0, 0, 0, "Apple M2 Pro #1"}, {"Apple M2 Pro #103", 0, 0, 0, 0, 0}, false},
       {"picked cpu missing", {0, 0, 0, 0, 0, 0, "Test M2 Pro"}, kBare, false},
       {"picked cpu empty", {0, 0, 0, 0, 0, 0, ""}, kBare, true},
+      // every byte of a name counts, a NUL (\0) too
+      {"picked cpu past a NUL", {0, 0, 0, 0, 0, 0, "a\\0X 9000"}, {"A\\0Y 9000", 0, 0, 0, 0, 0}, false},
+      {"picked cpu with its NUL", {0, 0, 0, 0, 0, 0, "a\\0y 9000"}, {"A\\0Y 9000", 0, 0, 0, 0, 0}, true},
+      {"cpu part past a NUL", {"\\0y", 0, 0, 0, 0, 0}, {"A\\0X 9000", 0, 0, 0, 0, 0}, false},
       // gpu
       {"gpu part", {0, "RADEON", 0, 0, 0, 0}, kFull, true},
       {"gpu other", {0, "nvidia", 0, 0, 0, 0}, kFull, false},
@@ -86,6 +90,8 @@ TEST(FilterMatches, Table) {
       {"suite LANGS", {0, 0, "LANGS", 0, 0, 0}, kFull, true},
       {"suite other", {0, 0, "par", 0, 0, 0}, kFull, false},
       {"suite prefix is not equal", {0, 0, "lang", 0, 0, 0}, kFull, false},
+      {"suite of a NUL is no prefix", {0, 0, "langs", 0, 0, 0}, {0, 0, "langs\\0x", 0, 0, 0}, false},
+      {"device code of a NUL is no code", {0, 0, 0, "one thread", 0, 0}, {0, 0, 0, "serial\\0", 0, 0}, false},
       {"suite missing on run", {0, 0, "par", 0, 0, 0}, kBare, true},
       {"opt o3", {0, 0, 0, 0, "o3", 0}, kFull, true},
       {"opt other", {0, 0, 0, 0, "O2", 0}, kFull, false},

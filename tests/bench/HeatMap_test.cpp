@@ -11,6 +11,7 @@
 #include "Rounds.h"
 #include "bench/DrawnText.h"
 #include "bench/HeatMap.h"
+#include "bench/HeatMapDraw.h"
 #include "bench/HeatMapHeadings.h"
 #include "bench/TextKeys.h"
 
@@ -146,15 +147,32 @@ TEST(HeatMapBuild, TwoMachinesGetTheirOwnColumns) {
   EXPECT_EQ(map.rows, rows);
 }
 
+// One machine label, case ignored, is one column; machines apart past a
+// NUL, or where the CPU ends ("A + B" with no GPU, "A" with the GPU "B"),
+// are columns apart, each cell its machine's row, in the map and its index.
 TEST(HeatMapBuild, SameMachineLabelSharesOneColumn) {
-  auto a = make<Contribution>(), b = make<Contribution>();
-  auto rows = make<Array>();
-  rows->add(row({"int_accum", "quorl", "O2", 100}, a, "Box"));
-  rows->add(row({"INT_ACCUM", "Quorl", "o2", 120}, b, "box"));
-  HeatMap map;
-  map.build(rows, nullptr, 800);
-  EXPECT_EQ(columns(map), "quorl@O2 Box");
-  EXPECT_EQ(map.cell(0, 0), rows->get(0));  // the earlier row
+  const struct {
+    const char *cpuA, *gpuA, *cpuB, *gpuB;
+    uint32_t columns;
+  } cases[] = {{"Box", nullptr, "box", nullptr, 1}, {"Box", "", "box", nullptr, 1}, {"A\\0X", nullptr, "a\\0y", nullptr, 2},
+               {"A + B", nullptr, "A", "B", 2},   {"A", "B", "a", "b", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cpuA) + " / " + c.cpuB);
+    auto a = make<Contribution>(), b = make<Contribution>();
+    a->machine->cpu = N(c.cpuA), a->machine->gpu = N(c.gpuA), b->machine->cpu = N(c.cpuB), b->machine->gpu = N(c.gpuB);
+    auto rows = make<Array>();
+    rows->add(row({"int_accum", "quorl", "O2", 100}, a));
+    rows->add(row({"INT_ACCUM", "Quorl", "o2", 120}, b));
+    for (const Ref<Contribution>& owner : {a, b}) cast<ChartRow>(rows->get(owner == a ? 0 : 1))->machineText = owner->machine->label();
+    HeatMap map;
+    map.build(rows, nullptr, 800);
+    ASSERT_EQ(map.colSeries->count(), c.columns) << columns(map);
+    const HeatMapLookup lookup(map);
+    for (uint32_t j = 0; j < c.columns; ++j) {
+      EXPECT_EQ(map.cell(0, j), rows->get(j));  // the earlier row where they share one
+      EXPECT_EQ(lookup.cell(0, j), rows->get(j).get());
+    }
+  }
 }
 
 TEST(HeatMapBuild, OneContributionTwiceIsNoDuplicate) {
