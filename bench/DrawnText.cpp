@@ -49,6 +49,31 @@ size_t escapeAt(std::string_view t, size_t i) {
   return e.substr(1).starts_with(kEllipsis) ? 1 + kEllipsis.size() : 0;
 }
 
+// The byte an escape "\xHH" at i stands for; -1 where none stands there.
+int escapedByte(std::string_view t, size_t i) {
+  if (i >= t.size() || t[i] != '\\' || escapeAt(t, i) != 4 || t[i + 1] != 'x') return -1;
+  const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'A' + 10; };
+  return digit(t[i + 2]) * 16 + digit(t[i + 3]);
+}
+
+// The bytes of the escapes of one UTF-8 sequence at i, an escape "\xHH":
+// Stdio::lineOf writes a character it escapes (U+200B: "\xE2\x80\x8B"), and
+// each byte of a sequence cut short ("\xE2\x80"), as the escapes of its
+// bytes; to a reader they are one character. A lead byte's escape keeps
+// the escapes of the continuation bytes after it that a decoder would read
+// with it (the longest well-formed beginning of a sequence); any other
+// escape stands alone.
+size_t sequenceEscapesAt(std::string_view t, size_t i) {
+  const int lead = escapedByte(t, i);
+  int more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+  // The second byte's range is narrower after some leads (no overlong
+  // forms, no surrogates, nothing past U+10FFFF).
+  int low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  size_t at = i + 4;
+  for (int b; more > 0 && (b = escapedByte(t, at)) >= low && b <= high; --more, at += 4) low = 0x80, high = 0xBF;
+  return at - i;
+}
+
 }  // namespace
 
 size_t findCut(std::string_view t, size_t from) {
@@ -73,6 +98,7 @@ std::vector<uint32_t> charStarts(std::string_view t) {
   for (size_t i = 0; i < t.size();) {
     uint32_t c = kNoChar;
     size_t n = t[i] == '\\' ? escapeAt(t, i) : 0;
+    if (n == 4 && t[i + 1] == 'x') n = sequenceEscapesAt(t, i);
     if (n == 0) {
       n = String::_decodeUtf8(reinterpret_cast<const uint8_t*>(t.data() + i), static_cast<uint32_t>(t.size() - i), &c);
       if (n == 0) n = 1, c = kNoChar;
@@ -167,18 +193,6 @@ bool readsAs(std::string_view form, std::string_view name) {
     p = next + kEllipsis.size();
   }
   return true;
-}
-
-FoldedTexts::FoldedTexts(std::span<const std::string_view> given, std::span<const std::string_view> ties) {
-  const auto n = static_cast<uint32_t>(given.size());
-  for (const std::string_view v : given) texts.push_back(textkeys::folded(v));
-  front.resize(n);
-  for (uint32_t k = 0; k < n; ++k) front[k] = k;
-  std::sort(front.begin(), front.end(), [&](uint32_t a, uint32_t b) {
-    if (texts[a] != texts[b]) return texts[a] < texts[b];
-    return ties.empty() ? a < b : ties[a] < ties[b];
-  });
-  back = sortedOrder(std::vector<std::string_view>(texts.begin(), texts.end()), true);
 }
 
 }  // namespace quorl::chart

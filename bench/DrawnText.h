@@ -5,13 +5,11 @@
 //   drawnText, charCount   a shown String's text; characters
 //   TextMeasure, fitText   a drawn text's width; its beginning to a room
 //   readsAs                the reading rule: which names a drawn form stands for
-//   FoldedTexts            texts as read with letter case ignored, sorted
 //   charStarts, findCut    where a drawn text may be cut, where it is
 //   endsBefore, reversedTexts, sortedOrder   the order helpers the short forms share
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,16 +59,6 @@ std::string fitText(std::string_view text, int64_t room, const TextMeasure& meas
 // rule is read on folded texts (textkeys::folded) of both sides.
 bool readsAs(std::string_view form, std::string_view name);
 
-// Texts as read with letter case ignored: folded (A-Z as a-z) and sorted by
-// their bytes from the front and from the end.
-struct FoldedTexts {
-  std::vector<std::string> texts;     // folded, in the order given
-  std::vector<uint32_t> front, back;  // the texts by their bytes from the front, from the end
-  // Texts equal once folded stand in the front order as `ties` order them
-  // (by their place when none are given).
-  explicit FoldedTexts(std::span<const std::string_view> given, std::span<const std::string_view> ties = {});
-};
-
 // Whether byte c continues a UTF-8 character.
 inline bool continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 // Where t may be cut, and one past its end: the starts of what a reader
@@ -78,7 +66,9 @@ inline bool continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x
 // a skin tone or a tag stays with the character before it, a character
 // after a joiner with the joiner, the two halves of a flag together; the
 // escapes of a shown name (Stdio::lineOf: "\t", "\\", "\…", "\xHH") stand
-// whole. The short forms count and cut their texts in these.
+// whole, the "\xHH" escapes of the bytes of one UTF-8 sequence together
+// ("\xE2\x80\x8B"; "\xE2\x80" of one cut short). The short forms count and
+// cut their texts in these.
 std::vector<uint32_t> charStarts(std::string_view t);
 // Bytes compared unsigned from the end, as the sorted orders compare them.
 bool endsBefore(std::string_view a, std::string_view b);

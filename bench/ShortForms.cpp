@@ -11,57 +11,53 @@
 namespace quorl::chart {
 
 // A reader takes "AMD EPYC 9…)" for "Amd Epyc 9654 … slot 13)" as well:
-// forms are read with letter case ignored too. The distinct texts folded
-// (A-Z as a-z), in a PieceIndex, find the texts a form could read as; and
-// a text whose beginning (or end) runs further alike with a neighbour once
-// folded than in its bytes is the one whose form may read as another
-// folded, where the byte rule took it as told. Texts equal once folded read
-// as one name. Where no text holds a capital, folding changes none and no
-// text is marked: nothing is folded, sorted or indexed.
+// every cut form is read again with letter case ignored, through the names
+// folded (A-Z as a-z: their own NameParts, whose piece index finds what a
+// form reads as), and made anew where it reads as another name. Texts
+// equal once folded read as one name. Where no text holds a capital,
+// folding changes none: nothing is folded or indexed.
 struct ShortForms::Folded {
-  std::vector<std::uint8_t> caseTold;  // by distinct text: told by its bytes further than folded
-  std::unique_ptr<FoldedTexts> folded;  // where some text holds a capital
-  mutable std::unique_ptr<PieceIndex> index;  // of the texts folded, made on first need
+  std::vector<std::string> texts;             // by distinct text, folded; none without a capital
+  mutable std::unique_ptr<NameParts> parts;   // of the texts folded, made on first need
 
-  explicit Folded(const std::vector<std::string_view>& views) : caseTold(views.size(), 0) {
+  explicit Folded(const std::vector<std::string_view>& views) {
     const bool capitals = std::any_of(views.begin(), views.end(), [](std::string_view v) {
       return std::any_of(v.begin(), v.end(), [](char c) { return textkeys::fold(static_cast<uint8_t>(c)) != static_cast<uint8_t>(c); });
     });
-    if (!capitals) return;
-    folded = std::make_unique<FoldedTexts>(views, views);
-    const std::vector<std::string>& texts = folded->texts;
-    // Along each order, the bytes two neighbours share folded and as they
-    // are; where the most shared with either neighbour folded is more than
-    // the bytes share, the text parts later for a reader.
-    const auto mark = [&](const std::vector<uint32_t>& order, bool fromEnd) {
-      const auto shared = [&](std::string_view a, std::string_view b, bool fold) {
-        size_t k = 0;
-        const size_t m = std::min(a.size(), b.size());
-        const auto at = [&](std::string_view t, size_t i) {
-          const auto c = static_cast<uint8_t>(fromEnd ? t[t.size() - 1 - i] : t[i]);
-          return fold ? textkeys::fold(c) : c;
-        };
-        while (k < m && at(a, k) == at(b, k)) ++k;
-        return k;
-      };
-      for (size_t r = 0; r + 1 < order.size(); ++r) {
-        const uint32_t a = order[r], b = order[r + 1];
-        if (texts[a] == texts[b]) continue;  // one name to a reader
-        if (shared(views[a], views[b], true) > shared(views[a], views[b], false)) caseTold[a] = caseTold[b] = 1;
-      }
-    };
-    mark(folded->front, false);
-    mark(folded->back, true);
+    if (capitals)
+      for (const std::string_view v : views) texts.push_back(textkeys::folded(v));
   }
-
+  bool any() const { return !texts.empty(); }
+  const NameParts& names() const {
+    if (!parts) parts = std::make_unique<NameParts>(std::vector<std::string_view>(texts.begin(), texts.end()));
+    return *parts;
+  }
   // Whether form f reads, case ignored, as a text other than distinct text
   // d (and than those equal to it folded).
-  bool readsAsOther(std::string_view f, uint32_t d) const {
-    const std::vector<std::string>& texts = folded->texts;
-    if (!index) index = std::make_unique<PieceIndex>(std::vector<std::string_view>(texts.begin(), texts.end()), folded->front);
-    return index->anyReading(textkeys::folded(f), [&](uint32_t k) { return texts[k] != texts[d]; });
-  }
+  bool readsAsOther(std::string_view f, uint32_t d) const { return names().readsAsOther(textkeys::folded(f), d); }
 };
+
+namespace {
+
+// A form of text t folded (`folded`) in t's own letters: each piece taken
+// from t where it stands in the text folded, as the reading rule finds it.
+std::string inCase(std::string_view t, std::string_view folded, std::string_view f) {
+  const size_t first = findCut(f);
+  if (first == std::string_view::npos) return std::string(t);
+  const size_t last = rfindCut(f), tail = f.size() - last - kEllipsis.size();
+  std::string out(t.substr(0, first));
+  size_t at = first;
+  for (size_t p = first + kEllipsis.size(); p < last;) {
+    const size_t next = findCut(f, p);
+    const size_t found = folded.find(f.substr(p, next - p), at);
+    out.append(kEllipsis).append(t.substr(found, next - p));
+    at = found + (next - p);
+    p = next + kEllipsis.size();
+  }
+  return out.append(kEllipsis).append(t.substr(t.size() - tail));
+}
+
+}  // namespace
 
 ShortForms::ShortForms() = default;
 ShortForms::~ShortForms() = default;
@@ -69,21 +65,30 @@ ShortForms::~ShortForms() = default;
 std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& measure) const {
   if (isParted_) return partedForms(parted_, room, measure);
   std::vector<std::string> forms = parts_->forms(room, measure);
-  // The forms of texts that part later for a reader are read again, case
-  // ignored, and made anew where they read as another text. Copies of a
-  // text take the form made for the first of them.
-  std::vector<uint8_t> made(folded_->caseTold.size(), 0);
-  std::vector<uint32_t> firstOf(folded_->caseTold.size(), 0);
+  if (!folded_->any()) return forms;
+  // Each cut form is read again, case ignored, and made anew where it reads
+  // as another name (a whole text reads as itself alone). Copies of a text
+  // take the form made for the first of them.
+  const uint32_t D = parts_->distinctCount();
+  std::vector<uint8_t> made(D, 0);
+  std::vector<uint32_t> firstOf(D, 0);
   for (uint32_t i = 0; i < forms.size(); ++i) {
     const uint32_t d = parts_->distinctOf(i);
-    if (!folded_->caseTold[d]) continue;
     if (made[d]) {
       forms[i] = forms[firstOf[d]];
       continue;
     }
     made[d] = 1, firstOf[d] = i;
-    if (!folded_->readsAsOther(forms[i], d)) continue;
-    const NameParts::Judge tells = [&](std::string_view f) { return !folded_->readsAsOther(f, d); };
+    if (findCut(forms[i]) == std::string_view::npos || !folded_->readsAsOther(forms[i], d)) continue;
+    // Made among the names folded, where their partings are, in the text's
+    // own letters where that fits; else among the text's own recipes.
+    const NameParts::Form f = folded_->names().formOf(d, room, measure);
+    std::string own = f.told ? inCase(parts_->distinct()[d], folded_->texts[d], f.text) : std::string();
+    if (f.told && measure.widthOf(own) <= room) {
+      forms[i] = std::move(own);
+      continue;
+    }
+    const NameParts::Judge tells = [&](std::string_view g) { return !folded_->readsAsOther(g, d); };
     forms[i] = parts_->formOf(i, room, measure, -1, tells).text;
   }
   return forms;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "bench/LabelSet.h"
 #include "bench/NameParts.h"
 #include "bench/ShortForms.h"
+#include "bench/TextKeys.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
 #include "ux/core/UXApplication.h"
@@ -145,6 +147,8 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
       {"a\\" + kDots + "c", "a\\\xE2\x80\xA6" "c", true},  // a shown name's own "…", escaped: no cut
       {"a\\" + kDots + "c", "a\\xc", false},
       {"a\\\\" + kDots, "a\\\\c", true},  // an escaped backslash, then a cut
+      {"ab" + kDots + "\\" + kDots, "ab\\x", false},  // the last cut is the first: its end, "\…", ends the name
+      {"ab" + kDots + "\\" + kDots, "abc\\\xE2\x80\xA6", true},
   };
   for (const auto& r : rows) EXPECT_EQ(chart::readsAs(r.form, r.name), r.reads) << r.form << " as " << r.name;
 }
@@ -199,6 +203,13 @@ TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {
       {"\xD0\x96\xD0\x96\xD0\x96", 41, true, "\xD0\x96" + kDots},
       {"\xE6\x97\xA5\xE6\x97\xA5", 41, true, kDots},  // 21 + 3 bytes is too wide
       {"\xE6\x97\xA5\xE6\x97\xA5", 42, true, "\xE6\x97\xA5\xE6\x97\xA5"},
+      // Two flags in a row are two characters; the escapes of one UTF-8
+      // sequence one ("\xE2\x80\x8B", "\xE2\x80" cut short), of stray bytes each its own.
+      {"\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 39, false, "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7" + kDots},
+      {"ab\\xE2\\x80\\x8Bcd", 100, false, "ab" + kDots},
+      {"ab\\xE2\\x80cd", 95, false, "ab" + kDots},
+      {"ab\\xE2\\x80\\x8Bcd", 150, false, "ab\\xE2\\x80\\x8B" + kDots},
+      {"ab\\x80\\x80cd", 75, false, "ab\\x80" + kDots},
   };
   for (const auto& r : rows) {
     useDriver(r.driver);
@@ -454,7 +465,7 @@ TEST_F(Measured, FormsAreKeptPerRoomWhileTheStringsStay) {
 }
 
 // Copies of a text draw one form, whichever copy comes first, also where
-// a text is told from its neighbour by letter case alone.
+// letter case alone tells texts apart.
 TEST_F(Measured, CopiesOfATextDrawOneForm) {
   std::mt19937 rng(12);
   const std::vector<std::string> words = {"AMD EPYC 9654 96-Core Processor (lab cluster west, rack 7, slot 12)",
@@ -504,7 +515,9 @@ bool someFormTells(const std::vector<std::string_view>& texts, size_t i, int64_t
 
 // Many names sharing long beginnings and endings, parting in a middle
 // word; and names of repeated words in rooms of 8 and 9 characters: every
-// form reads as its own name alone wherever some form could.
+// form reads as its own name alone wherever some form could. The same
+// names in letters of either case, as a view draws them (ShortForms): read
+// with letter case ignored too, names apart by letter case alone one name.
 TEST_F(Measured, FormsReadAsNoOtherAmongManyAndRepeatedWords) {
   const TextMeasure m{12, 7};
   static const char* const words[] = {"radix", "norm", "power", "tiled", "scalar", "double", "simd", "avx"};
@@ -537,6 +550,34 @@ TEST_F(Measured, FormsReadAsNoOtherAmongManyAndRepeatedWords) {
           return o != texts[i] && chart::readsAs(forms[i], o);
         });
         EXPECT_FALSE(misread && someFormTells(texts, i, room, m)) << chars << ": " << forms[i] << " for " << texts[i];
+      }
+      // A cut form that reads, case ignored, as another name is made anew
+      // where some form tells it; every other form is the byte rule's.
+      std::set<std::string> casedSet;
+      for (const std::string_view t : texts)
+        for (int k = 0; k < 2; ++k) {
+          std::string c(t);
+          for (char& ch : c) ch = rng() % 4 == 0 ? char(std::toupper(ch)) : ch;
+          casedSet.insert(c);
+        }
+      const std::vector<std::string> cased(casedSet.begin(), casedSet.end());
+      const std::vector<std::string_view> casedViews(cased.begin(), cased.end());
+      std::vector<std::string> folded;
+      auto array = make<Array>();
+      for (const std::string& c : cased) folded.push_back(textkeys::folded(c)), array->add(String::withCString(c.c_str()));
+      const std::vector<std::string_view> foldedViews(folded.begin(), folded.end());
+      chart::ShortForms shortForms;
+      const std::vector<std::string>& drawn = shortForms.of(*array, room, m);
+      const std::vector<std::string> byBytes = chart::shortForms(casedViews, room, m);
+      for (size_t i = 0; i < cased.size(); ++i) {
+        const auto misreads = [&](const std::string& f) {
+          if (f.find(kDots) == std::string::npos) return false;  // a whole text reads as itself alone
+          for (const std::string& o : folded)
+            if (o != folded[i] && chart::readsAs(textkeys::folded(f), o)) return true;
+          return false;
+        };
+        if (misreads(byBytes[i])) EXPECT_FALSE(misreads(drawn[i]) && someFormTells(foldedViews, i, room, m)) << drawn[i];
+        else EXPECT_EQ(drawn[i], byBytes[i]) << "round " << round << ", " << cased[i];
       }
     }
     if (HasFailure()) return;
@@ -593,6 +634,27 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   EXPECT_EQ(prefix.forms(both, 6 * 20, m), chart::LabelSet::Told::apart);
   EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
   EXPECT_FALSE(chart::readsAs(*prefix.form(b), prefix.whole(a))) << *prefix.form(b);
+  // Parts left out: one ellipsis where it meets a cut part's, the mark
+  // after parts left out at the end, no joint bare where a part is cut to nothing.
+  const struct {
+    std::vector<std::vector<std::string>> items;
+    int64_t room;
+    std::string first;  // the first item's form
+  } left[] = {
+      {{{"BetaReleaseWithDebugInfo", "arm64", "", "Apple M2"}, {"BetaReleaseWithDebugInfo", "arm64", "", "Ampere Altra Max (rack 7, slot 12)"}},
+       74, kDots + "  Apple M2"},
+      {{{"BetaReleaseWithDebugInfo", "arm64", "", "Ampere Altra Max (rack 7, slot 12)"}, {"quorl", "arm64", "O3", "Ampere Altra Max (rack 7, slot 12)"}},
+       128, "BetaReleas" + kDots + "DebugInfo" + kDots},
+      {{{"BetaReleaseWithDebugInfo", "x86-64", "O2", "AMD EPYC 9654 (rack 7, slot 12)"}, {"C++ (clang)", "x86-64"}},
+       95, kDots + "O2  AMD E" + kDots + " 12)"},
+  };
+  for (const auto& l : left) {
+    chart::LabelSet cut(kBarJoints);
+    std::vector<uint32_t> these;
+    for (const auto& p : l.items) these.push_back(cut.add(partsOf(p)));
+    EXPECT_EQ(cut.forms(these, l.room, m), chart::LabelSet::Told::apart) << l.first;
+    EXPECT_EQ(*cut.form(these[0]), l.first);
+  }
   // Items are their parts: "foo" at O2 and a series "foo O2" read alike at every room.
   chart::LabelSet twins(kBarJoints);
   const uint32_t two[] = {twins.add(partsOf({"foo", "", "O2"})), twins.add(partsOf({"foo O2"}))};
@@ -605,7 +667,7 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
 TEST_F(Measured, CutsFallBetweenWhatAReaderSeesAsCharacters) {
   static const char* const seen[] = {"a", "Z", " ", "e\xCC\x80", "\xE2\x9D\xA4\xEF\xB8\x8F", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD",
       "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", "\xF0\x9F\x87\xBF\xF0\x9F\x87\xA6",
-      "\xD7\xA9\xD6\xB8", "\\t", "\\xFF", "\\\\", "\\\xE2\x80\xA6"};
+      "\xD7\xA9\xD6\xB8", "\\t", "\\xFF", "\\\\", "\\\xE2\x80\xA6", "\\xE2\\x80\\x8B", "\\xF0\\x9F\\x98"};
   useDriver(false);
   const TextMeasure m{12, 7};
   std::mt19937 rng(57);

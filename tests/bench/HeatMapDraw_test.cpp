@@ -338,19 +338,30 @@ Shown drawnNamesOf(HeatMap& map, int64_t room) {
 }
 
 // Each heading and name reads as its own item alone, with letter case
-// ignored too; nothing is drawn past its room and no note says "alike".
-int expectNamesToldApart(HeatMap& map, int64_t room, const std::string& where) {
+// ignored too, and nothing is drawn past its room; or, where none can at
+// the room (a name told only by a character of many escapes), the note
+// says so, counting each heading and name that reads as another. With
+// `apart` the note may not say so.
+int expectNamesToldApart(HeatMap& map, int64_t room, const std::string& where, bool apart = false) {
   const Shown shown = drawnNamesOf(map, room);
   EXPECT_TRUE(shown.faults.empty()) << where << ": " << shown.faults.size() << " faults, the first "
                                     << shown.faults.front();
-  int broken = namestest::expectToldApart(shown.headings, where + ", headings") +
-               namestest::expectToldApart(shown.names, where + ", names");
-  for (const std::vector<DrawnItem>* items : {&shown.headings, &shown.names}) {
+  int said[2] = {0, 0};  // the note's headings and names that read alike
+  for (const auto& [k, what] : {std::pair{0, " headings read alike"}, {1, " names read alike"}})
+    if (const size_t at = shown.note.find(what); at != std::string::npos)
+      said[k] = std::stoi(shown.note.substr(shown.note.rfind(' ', shown.note.rfind(" of ", at) - 1) + 1));
+  int broken = 0;
+  for (const int k : {0, 1}) {
+    const std::vector<DrawnItem>& items = k == 0 ? shown.headings : shown.names;
     std::vector<DrawnItem> caseless;
-    for (const DrawnItem& item : *items) caseless.push_back({textkeys::folded(item.whole), textkeys::folded(item.drawn)});
-    broken += namestest::expectToldApart(caseless, where + ", letter case ignored");
+    for (const DrawnItem& item : items) caseless.push_back({textkeys::folded(item.whole), textkeys::folded(item.drawn)});
+    const bool noted = said[k] > 0 && !apart;
+    const int alike = std::max(namestest::expectToldApart(items, where + (k ? ", names" : ", headings"), noted),
+                               namestest::expectToldApart(caseless, where + ", letter case ignored", noted));
+    EXPECT_TRUE(noted ? alike > 0 && alike <= said[k] : said[k] == 0) << where << ": " << alike << " read alike, "
+                                                                      << shown.note;
+    broken += noted ? 0 : alike;
   }
-  EXPECT_EQ(shown.note.find("alike"), std::string::npos) << where << ": " << shown.note;
   return broken;
 }
 
@@ -363,10 +374,11 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
     std::string what;
     namestest::CorpusShape shape;
     std::vector<int64_t> rooms;
+    bool apart = false;  // told apart with no note at every room
   };
   std::vector<Row> rows;
   std::mt19937 rng(61);
-  rows.push_back({"the named corpus", namestest::namedCorpus(), {20000, 300, 4000, 1200}});
+  rows.push_back({"the named corpus", namestest::namedCorpus(), {20000, 300, 4000, 1200}, true});
   for (int round = 0; round < test::rounds(60); ++round) {
     const size_t machines = round % 4 == 3 ? 1 + rng() % 300 : 1 + rng() % 12;
     rows.push_back({"round " + std::to_string(round), namestest::generatedCorpus(rng, machines),
@@ -378,10 +390,15 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
     shape.machines = {"AMD EPYC 9654 96-Core Processor (lab cluster west, rack 7, slot 12)",
                       "Amd Epyc 9654 96-Core Processor (lab cluster west, rack 7, slot 13)",
                       "Ampere Altra Max M128-30 (lab cluster west, rack 7, slot 12)", "amd epyc 7763", "AMD EPYC 7764"};
-    rows.push_back({"machines apart by letter case", shape, {300, 1200, 4000}});
-    // Either of two neighbours in the folded order is told only by a second look, case ignored.
+    rows.push_back({"machines apart by letter case", shape, {300, 1200, 4000}, true});
     shape.machines = {"amd epyc 7763 (lab cluster west, rack 7, slot 12)", "AMD EPYC 7764 (lab cluster west, rack 7, slot 12)"};
-    rows.push_back({"two machines apart by letter case", shape, {300}});
+    rows.push_back({"two machines apart by letter case", shape, {300}, true});
+    // "lab…EPYC 776…" reads, case ignored, as the old Xeon too: every cut form is read so.
+    shape.machines = {"lab cluster west EPYC 7763 rack 7 slot 11", "lab cluster west xeon (old epyc 7763) rack 7 slot 11",
+                      "lab cluster west Emerald Rapids rack 7 slot 11", "lab cluster west Xeon 8480 rack 7 slot 11",
+                      "lab cluster west Altra Max rack 7 slot 11", "lab cluster west Apple M2 Max rack 7 slot 11"};
+    shape.targets = {"quorl"}, shape.levels = {"O3"};
+    rows.push_back({"machines told apart with letter case ignored alone", shape, {800}, true});
   }
   // One map drawn under each measure in turn: nothing kept from one draw
   // may stand for another's.
@@ -398,7 +415,8 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
     ASSERT_GT(map.colSeries->count(), 0u) << row.what;
     for (const auto& [driver, measure] : measures) {
       gDriver = driver;
-      for (int64_t room : row.rooms) broken += expectNamesToldApart(map, room, row.what + " at " + std::to_string(room) + measure);
+      for (int64_t room : row.rooms)
+        broken += expectNamesToldApart(map, room, row.what + " at " + std::to_string(room) + measure, row.apart);
       gDriver = headless;
       if (broken > 20) FAIL() << "more than 20 items broke the rule";
     }

@@ -232,8 +232,8 @@ struct DrawnItem {
 // The rule of every drawn name, on what one view drew (a bar group, a
 // heading row, a summary panel): two different items never draw texts a
 // reader sees alike, and each drawn text reads as its own item alone. Gives the number
-// of items that broke it, each reported under `where`.
-inline int expectToldApart(const std::vector<DrawnItem>& items, const std::string& where) {
+// of items that broke it, each reported under `where` (counted alone where `quiet`).
+inline int expectToldApart(const std::vector<DrawnItem>& items, const std::string& where, bool quiet = false) {
   // A text reads only as wholes that begin with its first piece and end
   // with its last: only the shorter of those two sorted runs is read
   // through, so ten thousand items take a moment.
@@ -250,7 +250,7 @@ inline int expectToldApart(const std::vector<DrawnItem>& items, const std::strin
   int broken = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     bool ok = chart::readsAs(items[i].drawn, items[i].whole);
-    EXPECT_TRUE(ok) << where << ": \"" << items[i].drawn << "\" does not read as \"" << items[i].whole << "\"";
+    EXPECT_TRUE(ok || quiet) << where << ": \"" << items[i].drawn << "\" does not read as \"" << items[i].whole << "\"";
     const std::string_view drawn = items[i].drawn;
     const size_t first = drawn.find("\xE2\x80\xA6"), last = drawn.rfind("\xE2\x80\xA6");
     const std::string_view head = drawn.substr(0, first),
@@ -267,7 +267,7 @@ inline int expectToldApart(const std::vector<DrawnItem>& items, const std::strin
       if (items[j].whole == items[i].whole) continue;
       const bool same = seenAs[j] == seenAs[i];
       const bool misread = chart::readsAs(items[i].drawn, items[j].whole);
-      EXPECT_FALSE(same || misread) << where << ": \"" << items[i].drawn << "\" drawn for \"" << items[i].whole
+      EXPECT_FALSE(!quiet && (same || misread)) << where << ": \"" << items[i].drawn << "\" drawn for \"" << items[i].whole
                                     << "\" reads as \"" << items[j].whole << "\"";
       ok = ok && !same && !misread;
     }
