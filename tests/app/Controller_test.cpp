@@ -600,15 +600,27 @@ TEST_F(ControllerModel, TableCells) {
   bare->bench = S("fib");
   bare->label = S("quorl");
   c->rows->add(bare);
+  // Names of parts, each part escaped alone: series "foo " with "arm64" and
+  // "foo" with " arm64"; CPU "A " with GPU "B" and CPU "A" with GPU " B".
+  for (const auto& [series, arch, cpu, gpu] : {std::tuple{"foo ", "arm64", "A ", "B"}, {"foo", " arm64", "A", " B"}}) {
+    auto parts = make<ChartRow>();
+    parts->series = S(series);
+    parts->label = S((std::string(series) + "  " + arch).c_str());
+    parts->contribution = make<Contribution>();
+    parts->contribution->machine->cpu = S(cpu), parts->contribution->machine->gpu = S(gpu);
+    parts->machineText = parts->contribution->machine->label();
+    c->rows->add(parts);
+  }
   UXTableView& table = *make<UXTableView>();
-  EXPECT_EQ(c->numberOfRows(table), 2u);
+  EXPECT_EQ(c->numberOfRows(table), 4u);
   const struct {
     uint32_t row, column;
     const char* text;
   } cases[] = {{0, 0, "nbody"},       {0, 1, "GPU  x86-64"}, {0, 2, "1.05 ms"}, {0, 3, "+/- 3.2"},
                {0, 4, "Zen 4 + RTX"}, {0, 5, "n=1000"},      {0, 6, "n=1000"},  {0, 99, "n=1000"},
                {1, 0, "fib"},         {1, 1, "quorl"},       {1, 2, ""},        {1, 3, ""},
-               {1, 4, ""},            {1, 5, ""},            {2, 0, ""},        {0xFFFFFFFFu, 0, ""}};
+               {1, 4, ""},            {1, 5, ""},            {4, 0, ""},        {0xFFFFFFFFu, 0, ""},
+               {2, 1, "foo\\x20  arm64"}, {3, 1, "foo  \\x20arm64"}, {2, 4, "A\\x20 + B"}, {3, 4, "A + \\x20B"}};
   for (const auto& k : cases) EXPECT_STREQ(c->valueForCell(table, k.row, k.column), k.text) << k.row << "," << k.column;
 }
 

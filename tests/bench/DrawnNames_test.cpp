@@ -60,26 +60,35 @@ struct DrawnBars {
   std::set<int> plotLefts;  // each slice's
 };
 
+// A row's machine by its parts (its CPU and GPU, each shown alone), and
+// as a user expects it drawn.
+std::string machineParts(const ChartRow& row) {
+  const Machine& m = *row.contribution->machine;
+  return textOf(m.cpu) + '\0' + textOf(m.gpu);
+}
+
 std::vector<RowLabel> wholeLabels(const ChartView& view, int32_t begin, int32_t end) {
   std::map<std::string, std::set<std::string>> levels, machines;
   for (int32_t j = begin; j < end; ++j) {
     const ChartRow& row = rowAt(view, uint32_t(j));
     levels[labelOf(row.label)].insert(textOf(row.opt));
-    machines[labelOf(row.label)].insert(textOf(row.machineText));
+    machines[labelOf(row.label)].insert(machineParts(row));
   }
   std::vector<RowLabel> out;
   for (int32_t j = begin; j < end; ++j) {
     const ChartRow& row = rowAt(view, uint32_t(j));
     RowLabel label{labelOf(row.label), textOf(row.series), {}, {}};
     if (levels[label.label].size() > 1) label.level = textOf(row.opt);
-    if (machines[label.label].size() > 1) label.machine = textOf(row.machineText);
+    if (machines[label.label].size() > 1) label.machine = namestest::shownMachine(*row.contribution->machine);
     out.push_back(label);
   }
   return out;
 }
 
 // Where a label's head is cut, its machine is drawn at most about half as
-// wide again as its narrowest telling form, or no wider than the head.
+// wide again as its narrowest telling form (and the widest character of
+// the series, which the head could not take in part), or no wider than the
+// head.
 void expectHeadKeptFirst(const std::vector<DrawnItem>& drawn, const std::vector<RowLabel>& parts,
                         const std::string& where) {
   std::vector<std::string> machines;
@@ -103,7 +112,12 @@ void expectHeadKeptFirst(const std::vector<DrawnItem>& drawn, const std::vector<
     const auto k = uint32_t(std::lower_bound(machines.begin(), machines.end(), p.machine) - machines.begin());
     const std::string narrowest = names.shortest(k, m, chart::LabelSet::kFewestKept).text;
     const int64_t w = m.widthOf(piece), least = m.widthOf(narrowest);
-    const bool kept = w <= least + std::max(m.widthOf("WWW"), least / 2) || w <= m.widthOf(d.substr(0, joint));
+    const std::vector<uint32_t> chars = chart::charStarts(p.series);
+    int64_t widestChar = 0;
+    for (size_t c = 0; c + 1 < chars.size(); ++c)
+      widestChar = std::max(widestChar, m.widthOf(p.series.substr(chars[c], chars[c + 1] - chars[c])));
+    const bool kept =
+        w <= least + std::max(m.widthOf("WWW"), least / 2) + widestChar || w <= m.widthOf(d.substr(0, joint));
     EXPECT_TRUE(kept) << where << ": \"" << d << "\" cuts the head of \"" << drawn[i].whole
                       << "\" while its machine could be \"" << narrowest << "\"";
   }
@@ -174,8 +188,14 @@ DrawnBars drawnBars(ChartView& view, int W) {
 }
 
 // Each group's labels tell its rows apart, or the group says they read
-// alike, and then only with the label column at its widest.
+// alike, and then only with the label column at its widest. The runs
+// table shows each row's names part by part.
 DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where) {
+  for (uint32_t i = 0; i < view.listed->count(); ++i) {
+    const ChartRow& row = *cast<ChartRow>(view.listed->get(i));
+    EXPECT_EQ(ChartView::shownLabel(row)->view(), labelOf(row.label)) << where << ", the table";
+    EXPECT_EQ(ChartView::shownMachine(row)->view(), namestest::shownMachine(*row.contribution->machine)) << where;
+  }
   DrawnBars drawn = drawnBars(view, W);
   EXPECT_LE(drawn.plotLefts.size(), 1u) << where << ": the plot starts at another x in another slice";
   namestest::expectToldApart(drawn.titles, where + ", titles");

@@ -327,10 +327,15 @@ Shown drawnNamesOf(HeatMap& map, int64_t room) {
   }
   for (uint32_t j = 0; j < M; ++j) {
     if (lines[j] < 2) out.faults.push_back("column " + std::to_string(j) + " drew " + std::to_string(lines[j]) + " lines");
-    const std::string raw = str(cast<String>(map.colSetting->get(j)));
-    out.headings.push_back({namestest::shownName(str(cast<String>(map.colSeries->get(j)))) + "\n" +
-                                namestest::shownName(raw, raw.find(' ', raw.find(' ') + 1), " "),
-                            series[j] + "\n" + setting[j] + machine[j]});
+    // A setting that carries its machine: the machine's CPU and GPU each shown alone.
+    const Ref<String> text = cast<String>(map.colSetting->get(j));
+    const std::string raw = str(text);
+    const size_t at = raw.find(' ', raw.find(' ') + 1), split = map.settingSplit(text.get());
+    const std::string whole = split ? namestest::shownName(raw.substr(0, split - 1), at, " ") + " + " +
+                                          namestest::shownName(raw.substr(split + 2))
+                                    : namestest::shownName(raw, at, " ");
+    out.headings.push_back({namestest::shownName(str(cast<String>(map.colSeries->get(j)))) + "\n" + whole,
+                            series[j] + "\n" + setting[j] + machine[j], std::to_string(split)});
   }
   for (uint32_t i = 0; i < N; ++i)
     if (named[i] != 1) out.faults.push_back("line " + std::to_string(i) + " named " + std::to_string(named[i]) + " times");

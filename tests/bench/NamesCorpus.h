@@ -30,6 +30,7 @@ namespace quorl::namestest {
 // level, on one architecture each.
 struct CorpusShape {
   std::vector<std::string> machines;  // the cpu of each machine's contribution
+  std::vector<std::string> gpus;      // the gpu of each machine's contribution, "" or past the end none
   std::vector<std::string> targets;
   std::vector<std::string> benchmarks;
   std::vector<std::string> levels;
@@ -45,9 +46,10 @@ inline Ref<DataSet> corpusOf(const CorpusShape& shape, uint32_t seed = 52) {
   std::mt19937 rng(seed);
   const auto S = [](const std::string& s) { return String::withBytes(s.data(), uint32_t(s.size())); };
   auto list = make<Array>();
-  for (const std::string& machine : shape.machines) {
+  for (size_t m = 0; m < shape.machines.size(); ++m) {
     auto c = make<Contribution>();
-    c->machine->cpu = S(machine);
+    c->machine->cpu = S(shape.machines[m]);
+    if (m < shape.gpus.size() && !shape.gpus[m].empty()) c->machine->gpu = S(shape.gpus[m]);
     c->machine->arch = S(shape.arch);
     for (const std::string& target : shape.targets)
       for (const std::string& bench : shape.benchmarks)
@@ -168,13 +170,15 @@ inline std::vector<std::string> generatedNames(std::mt19937& rng, NameKind kind,
 }
 
 // Some names in two forms apart by a tab, a byte that is not UTF-8 or
-// U+FFFD, an invisible character or a blank at the same end: names that a
-// raw drawing shows alike.
+// U+FFFD, an invisible character, a NUL or a blank at the same end: names
+// that a raw drawing shows alike, or a C string cuts alike.
 inline void addOddNames(std::mt19937& rng, std::vector<std::string>& names) {
-  static const std::string odd[] = {"\t", "\xFF", "\xFE", "\xEF\xBF\xBD", "\xE2\x80\x8B", "\xF3\xA0\x81\x81", " ", "\xC2\xA0"};
+  static const std::string odd[] = {"\t", "\xFF", "\xFE", "\xEF\xBF\xBD", "\xE2\x80\x8B", "\xF3\xA0\x81\x81", " ", "\xC2\xA0",
+                                    std::string(1, '\0')};
+  constexpr size_t kOdd = std::size(odd);
   for (size_t k = rng() % 3; k-- > 0;) {
     std::string& name = names[rng() % names.size()];
-    const size_t a = rng() % 8, b = (a + 1 + rng() % 7) % 8;
+    const size_t a = rng() % kOdd, b = (a + 1 + rng() % (kOdd - 1)) % kOdd;
     const bool front = rng() % 2;
     std::string other = front ? odd[b] + name : name + odd[b];
     name = front ? odd[a] + name : name + odd[a];
@@ -183,11 +187,13 @@ inline void addOddNames(std::mt19937& rng, std::vector<std::string>& names) {
 }
 
 // Names that begin, end or hold others ("sort" beside "sort_stable", "C"
-// beside "C++" and "ObjC"), in place of the last names of some lists.
+// beside "C++" and "ObjC"), or are alike up to a NUL ("quorl\0a"), in
+// place of the last names of some lists.
 inline void addNamesWithin(std::mt19937& rng, std::vector<std::string>& names) {
+  using namespace std::string_literals;
   static const std::vector<std::vector<std::string>> families = {
       {"sort", "sort_stable"}, {"nbody", "nbody_simd"},       {"fannkuch", "fannkuch_redux"}, {"O3", "O3 LTO"},
-      {"C", "C++", "ObjC"},    {"Apple M2", "Apple M2 Pro"}, {"t999", "t999999"}};
+      {"C", "C++", "ObjC"},    {"Apple M2", "Apple M2 Pro"}, {"t999", "t999999"},            {"quorl\0a"s, "quorl\0b"s}};
   if (rng() % 2 == 0) return;
   const std::vector<std::string>& family = families[rng() % families.size()];
   names.resize(names.size() - std::min(names.size(), family.size()));
@@ -211,8 +217,18 @@ inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddM
   for (auto* names : {&shape.targets, &shape.benchmarks}) addNamesWithin(within, *names);
   // A series of its own named as a cut form of another ("Quorl…").
   if (within() % 3 == 0) shape.targets.push_back(shape.targets[0].substr(0, 5) + "\xE2\x80\xA6");
+  // Machines of a GPU: a CPU that holds the joint (" + ") of another's CPU
+  // and GPU, whose labels read alike; machines alike up to a NUL.
+  shape.gpus.assign(shape.machines.size(), "");
+  if (within() % 3 == 1) {
+    const std::string cpu = shape.machines[0], gpu = generatedNames(rng, NameKind::longEnding, 1)[0];
+    shape.gpus[0] = gpu;
+    shape.machines.insert(shape.machines.end(), {cpu + " + " + gpu, cpu + std::string(1, '\0') + "X"});
+    shape.gpus.insert(shape.gpus.end(), {"", gpu});
+  }
   return shape;
 }
+
 
 // A name as a user expects it drawn (Stdio::lineOf); with a joint, one of
 // two names joined at `at` (a label: series "  " architecture; a setting:
@@ -222,11 +238,22 @@ inline std::string shownName(std::string_view raw, size_t at = std::string_view:
   return std::string(Stdio::lineOf(reinterpret_cast<const uint8_t*>(raw.data()), uint32_t(raw.size()))->view());
 }
 
+// A machine as a user expects it drawn: its CPU ("unknown CPU" without
+// one), and " + " and its GPU where it has one, each shown alone.
+inline std::string shownMachine(const Machine& m) {
+  std::string out = m.cpu ? shownName(m.cpu->view()) : std::string("unknown CPU");
+  if (m.gpu && !m.gpu->isEmpty()) out += " + " + shownName(m.gpu->view());
+  return out;
+}
+
 // One drawn text of a view: the whole text of the item it stands for (its
-// parts joined as they are drawn whole) and what was drawn for it.
+// parts joined as they are drawn whole) and what was drawn for it; items of
+// the same whole but other parts (a CPU holding " + ", and a CPU with that
+// GPU) have other keys.
 struct DrawnItem {
   std::string whole;
   std::string drawn;
+  std::string key{};
 };
 
 // The rule of every drawn name, on what one view drew (a bar group, a
@@ -264,7 +291,7 @@ inline int expectToldApart(const std::vector<DrawnItem>& items, const std::strin
     for (size_t j : byDrawn[seenAs[i]])  // the same text seen, whatever it reads as
       if (!items[j].whole.starts_with(head) || !items[j].whole.ends_with(tail)) others.push_back(j);
     for (size_t j : others) {
-      if (items[j].whole == items[i].whole) continue;
+      if (items[j].whole == items[i].whole && items[j].key == items[i].key) continue;
       const bool same = seenAs[j] == seenAs[i];
       const bool misread = chart::readsAs(items[i].drawn, items[j].whole);
       EXPECT_FALSE(!quiet && (same || misread)) << where << ": \"" << items[i].drawn << "\" drawn for \"" << items[i].whole
