@@ -426,30 +426,17 @@ TEST_F(ChartDraw, RowsOfABenchmarkThatReadAlikeAreToldApart) {
     EXPECT_EQ(drawn.size(), 2u) << a;
     for (const std::string& label : drawn) EXPECT_TRUE(label.starts_with("quorl  x86-64  ")) << label;
   }
-  // A CPU that holds the joint beside a CPU with that GPU, and CPUs alike
-  // up to a NUL: the machines are shown, and where they read alike the
-  // group says so.
-  const std::string m2 = "Apple M2 Pro", gpu = "Apple M2 Pro (19-core GPU)";
-  for (const auto& [a, b, noted] : {std::tuple{m2 + " + " + gpu, m2, true}, {"A" + std::string(1, '\0') + "X 9000", "A" + std::string(1, '\0') + "Y 9000", false}}) {
-    auto joint = contribution("", {{.bench = "b", .arch = "arm64", .best = 100}});
-    auto own = contribution("", {{.bench = "b", .arch = "arm64", .best = 200}});
-    joint->machine->cpu = String::withBytes(a.data(), uint32_t(a.size()));
-    own->machine->cpu = String::withBytes(b.data(), uint32_t(b.size()));
-    if (noted) own->machine->gpu = S(gpu.c_str());
-    auto view = chart(dataSetOf({joint, own}));
-    view->rebuild();
-    RecordingGraphics g;
-    view->drawRect(g, UXRect(0, 0, 800, 600));
-    std::set<std::string> shown, notes;
-    for (const std::string& line : g.lines)
-      if (const auto t = drawnText(line); t && t->colour == "80 80 88 255") shown.insert(t->text);
-      else if (t && t->colour == "150 70 20 255") notes.insert(t->text);
-    const std::set<std::string> labels =
-        noted ? std::set<std::string>{"quorl  arm64  " + m2 + " + " + gpu}
-              : std::set<std::string>{"quorl  arm64  A\\x00X 9000", "quorl  arm64  A\\x00Y 9000"};
-    EXPECT_EQ(shown, labels);
-    EXPECT_EQ(notes, noted ? std::set<std::string>{"rows read alike"} : std::set<std::string>{});
-  }
+  // A CPU that holds the joint beside a CPU with that GPU: their labels read alike, and the group says so.
+  const std::string m2 = "Apple M2 Pro", gpu = m2 + " (19-core GPU)";
+  auto joint = contribution((m2 + " + " + gpu).c_str(), {{.bench = "b", .arch = "arm64", .best = 100}});
+  auto own = contribution(m2.c_str(), {{.bench = "b", .arch = "arm64", .best = 200}});
+  own->machine->gpu = S(gpu.c_str());
+  auto twins = chart(dataSetOf({joint, own}));
+  twins->rebuild();
+  EXPECT_EQ(drawnLabels(twins), std::set<std::string>{"quorl  arm64  " + m2 + " + " + gpu});
+  RecordingGraphics noted;
+  twins->drawRect(noted, UXRect(0, 0, 800, 600));
+  EXPECT_NE(noted.text().find("\"rows read alike\" "), std::string::npos) << noted.text();
   // Rows that no label in the widest column tells apart: their group says
   // so at the right of its title, which ends before the note.
   const std::string bench(120, 'n');

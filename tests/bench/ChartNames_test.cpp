@@ -553,31 +553,27 @@ TEST_F(Measured, FormsReadAsNoOtherAmongManyAndRepeatedWords) {
       }
       // A cut form that reads, case ignored, as another name is made anew
       // where some form tells it; every other form is the byte rule's.
-      std::set<std::string> casedSet;
+      std::set<std::string> cased;
       for (const std::string_view t : texts)
-        for (int k = 0; k < 2; ++k) {
-          std::string c(t);
-          for (char& ch : c) ch = rng() % 4 == 0 ? char(std::toupper(ch)) : ch;
-          casedSet.insert(c);
+        for (std::string c : {std::string(t), std::string(t)}) {
+          for (char& ch : c) ch = rng() % 4 ? ch : char(std::toupper(ch));
+          cased.insert(c);
         }
-      const std::vector<std::string> cased(casedSet.begin(), casedSet.end());
-      const std::vector<std::string_view> casedViews(cased.begin(), cased.end());
-      std::vector<std::string> folded;
       auto array = make<Array>();
+      std::vector<std::string> folded;
       for (const std::string& c : cased) folded.push_back(textkeys::folded(c)), array->add(String::withCString(c.c_str()));
-      const std::vector<std::string_view> foldedViews(folded.begin(), folded.end());
+      const std::vector<std::string_view> casedViews(cased.begin(), cased.end()), foldedViews(folded.begin(), folded.end());
       chart::ShortForms shortForms;
       const std::vector<std::string>& drawn = shortForms.of(*array, room, m);
       const std::vector<std::string> byBytes = chart::shortForms(casedViews, room, m);
-      for (size_t i = 0; i < cased.size(); ++i) {
-        const auto misreads = [&](const std::string& f) {
-          if (f.find(kDots) == std::string::npos) return false;  // a whole text reads as itself alone
-          for (const std::string& o : folded)
-            if (o != folded[i] && chart::readsAs(textkeys::folded(f), o)) return true;
-          return false;
+      for (size_t i = 0; i < folded.size(); ++i) {
+        const auto misreads = [&](const std::string& f) {  // a whole text reads as itself alone
+          return f.find(kDots) != std::string::npos && std::any_of(folded.begin(), folded.end(), [&](const std::string& o) {
+                   return o != folded[i] && chart::readsAs(textkeys::folded(f), o);
+                 });
         };
         if (misreads(byBytes[i])) EXPECT_FALSE(misreads(drawn[i]) && someFormTells(foldedViews, i, room, m)) << drawn[i];
-        else EXPECT_EQ(drawn[i], byBytes[i]) << "round " << round << ", " << cased[i];
+        else EXPECT_EQ(drawn[i], byBytes[i]) << "round " << round;
       }
     }
     if (HasFailure()) return;

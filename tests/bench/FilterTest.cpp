@@ -18,23 +18,24 @@ struct FilterSpec {
 };
 
 bool matches(const FilterSpec& f, const RunSpec& r) {
+  Ref<String> (*const S)(const char*) = N;  // "\\0" a NUL: every byte of a name counts
   Filter filter;
-  filter.cpu = N(f.cpu);
-  filter.gpu = N(f.gpu);
-  filter.suite = N(f.suite);
-  filter.device = N(f.device);
-  filter.opt = N(f.opt);
-  filter.arch = N(f.arch);
-  filter.pickedCpu = N(f.pickedCpu);
-  filter.pickedGpu = N(f.pickedGpu);
+  filter.cpu = S(f.cpu);
+  filter.gpu = S(f.gpu);
+  filter.suite = S(f.suite);
+  filter.device = S(f.device);
+  filter.opt = S(f.opt);
+  filter.arch = S(f.arch);
+  filter.pickedCpu = S(f.pickedCpu);
+  filter.pickedGpu = S(f.pickedGpu);
   auto contribution = make<Contribution>();
-  contribution->machine->cpu = N(r.cpu);
-  contribution->machine->gpu = N(r.gpu);
+  contribution->machine->cpu = S(r.cpu);
+  contribution->machine->gpu = S(r.gpu);
   auto run = make<quorl::Run>();
-  run->suite = N(r.suite);
-  run->device = N(r.device);
-  run->opt = N(r.opt);
-  run->arch = N(r.arch);
+  run->suite = S(r.suite);
+  run->device = S(r.device);
+  run->opt = S(r.opt);
+  run->arch = S(r.arch);
   contribution->runs->add(run);
   return filter.matches(contribution, run);
 }
