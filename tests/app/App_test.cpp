@@ -730,7 +730,8 @@ TEST_F(Main, SelfTestReportsAndStatuses) {
   const std::string mix = runs("mix.json", "Box", "a");
   const std::string hostile = runs("hostile.json", R"(Box\u001b]0;x\u0007\nPASS)", R"(a\r)");
   const std::string invisible = runs("invisible.json", R"(Box\u202e\u2026)", R"(a\u200b\ufeff)");
-  const std::string nul = runs("nul.json", R"(Box\u0000X 9000)", R"(a\u0000b)");  // every byte of a name, a NUL too
+  // Every byte of a name, a NUL too (the file is no "nul.json": Windows has a device of that name).
+  const std::string nul = runs("zero.json", R"(Box\u0000X 9000)", R"(a\u0000b)");
   // Names of 600 bytes: each shown by its first 512, the words after it kept.
   const std::string longer = runs("long.json", std::string(600, 'M'), std::string(600, 'b'));
   // A benchmark whose one run has no time: its heat-map line has no fastest run to be 1x.
@@ -782,7 +783,7 @@ TEST_F(Main, SelfTestReportsAndStatuses) {
       {"format characters and an ellipsis from the file", {"quorl", "--selftest", invisible}, 1,
        report("invisible.json", "Box\\xE2\\x80\\xAE\\\xE2\x80\xA6", "a\\xE2\\x80\\x8B\\xEF\\xBB\\xBF")},
       {"a NUL in names from the file", {"quorl", "--selftest", nul}, 1,
-       report("nul.json", "Box\\x00X 9000", "a\\x00b")},
+       report("zero.json", "Box\\x00X 9000", "a\\x00b")},
       {"long names from the file", {"quorl", "--selftest", longer}, 1,
        report("long.json", std::string(512, 'M') + "\xE2\x80\xA6", std::string(512, 'b') + "\xE2\x80\xA6")},
       {"a line without a time",
