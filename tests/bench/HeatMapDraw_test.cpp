@@ -359,7 +359,7 @@ int expectNamesToldApart(HeatMap& map, int64_t room, const std::string& where, b
   for (const int k : {0, 1}) {
     const std::vector<DrawnItem>& items = k == 0 ? shown.headings : shown.names;
     std::vector<DrawnItem> caseless;
-    for (const DrawnItem& item : items) caseless.push_back({textkeys::folded(item.whole), textkeys::folded(item.drawn)});
+    for (const DrawnItem& item : items) caseless.push_back({textkeys::folded(item.whole), textkeys::folded(item.drawn), item.key});
     const bool noted = said[k] > 0 && !apart;
     const int alike = std::max(namestest::expectToldApart(items, where + (k ? ", names" : ", headings"), noted),
                                namestest::expectToldApart(caseless, where + ", letter case ignored", noted));
