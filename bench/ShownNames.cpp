@@ -24,7 +24,8 @@ Ref<String> shownMachine(const Machine& machine, uint32_t limit) {
 
 Ref<String> shownMachine(Ptr<const String> label, uint32_t cpuEnd, uint32_t limit) {
   const size_t joint = std::string_view(Machine::kJoint).size();
-  if (!label || cpuEnd == kNotFound || size_t(cpuEnd) + joint > label->byteLength()) return Stdio::lineOf(label, limit);
+  // kNotFound (no GPU) ends past every label.
+  if (!label || size_t(cpuEnd) + joint > label->byteLength()) return Stdio::lineOf(label, limit);
   const std::string_view text = label->view();
   return joinShown({{"", String::withBytes(text.data(), cpuEnd)},
                     {Machine::kJoint, String::withBytes(text.data() + cpuEnd + joint, uint32_t(text.size() - cpuEnd - joint))}},

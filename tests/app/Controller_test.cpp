@@ -599,6 +599,7 @@ TEST_F(ControllerModel, TableCells) {
   auto bare = make<ChartRow>();
   bare->bench = S("fib");
   bare->label = S("quorl");
+  bare->series = S("quorl");  // no architecture
   c->rows->add(bare);
   // Names of parts, each part escaped alone: series "foo " with "arm64" and
   // "foo" with " arm64"; CPU "A " with GPU "B" and CPU "A" with GPU " B".

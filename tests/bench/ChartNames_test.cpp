@@ -210,6 +210,7 @@ TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {
       {"ab\\xE2\\x80cd", 95, false, "ab" + kDots},
       {"ab\\xE2\\x80\\x8Bcd", 150, false, "ab\\xE2\\x80\\x8B" + kDots},
       {"ab\\x80\\x80cd", 75, false, "ab\\x80" + kDots},
+      {"ab\\xEF\\xBB\\xBFcd", 100, false, "ab" + kDots},  {"ab\\xF4\\x8F\\xBF\\xBFcd", 100, false, "ab" + kDots},
   };
   for (const auto& r : rows) {
     useDriver(r.driver);

@@ -154,8 +154,10 @@ TEST(HeatMapBuild, SameMachineLabelSharesOneColumn) {
   const struct {
     const char *cpuA, *gpuA, *cpuB, *gpuB;
     uint32_t columns;
-  } cases[] = {{"Box", nullptr, "box", nullptr, 1}, {"Box", "", "box", nullptr, 1}, {"A\\0X", nullptr, "a\\0y", nullptr, 2},
-               {"A + B", nullptr, "A", "B", 2},   {"A", "B", "a", "b", 1}};
+    const char* shown;  // the first column's setting as the headings show it
+  } cases[] = {{"Box", nullptr, "box", nullptr, 1, "O2 Box"}, {"Box", "", "box", nullptr, 1, "O2 Box"},
+               {"A\\0X", nullptr, "a\\0y", nullptr, 2, "O2 A\\x00X"}, {"A + B ", nullptr, "A", "B ", 2, "O2 A + B\\x20"},
+               {"A", " B", "a", " b", 1, "O2 A + \\x20B"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.cpuA) + " / " + c.cpuB);
     auto a = make<Contribution>(), b = make<Contribution>();
@@ -167,6 +169,7 @@ TEST(HeatMapBuild, SameMachineLabelSharesOneColumn) {
     HeatMap map;
     map.build(rows, nullptr, 800);
     ASSERT_EQ(map.colSeries->count(), c.columns) << columns(map);
+    EXPECT_EQ(str(cast<String>(map.shownSettings()->get(0))), c.shown);
     const HeatMapLookup lookup(map);
     for (uint32_t j = 0; j < c.columns; ++j) {
       EXPECT_EQ(map.cell(0, j), rows->get(j));  // the earlier row where they share one
