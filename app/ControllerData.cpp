@@ -472,17 +472,17 @@ void Controller::submit(bool& sent) {
   // and told nothing more. Any other status is a refusal, told with its
   // reason when it can be read.
   Ref<Map> reply;
-  if (!response->error) {
+  bool unreadable = response->error != nullptr;
+  if (!unreadable) {
     // Read as every outside document is, within its budget; its numbers
-    // are told as the server wrote them.
+    // are told as the server wrote them. Memory that runs out reading it
+    // leaves it unread, and the status still decides.
     Reading reading =
         readDocument(String::withBytes(response->body->bytes(), response->body->length()), nullptr, true);
-    // Memory ran out on the way: that is no refusal, and the rule for every
-    // action tells it.
-    if (reading.failure == kTooMuchMemory) throw std::bad_alloc();
+    unreadable = reading.failure != nullptr;
     reply = cast<Map>(reading.document);
   }
-  const bool unread = !reply && (response->error || response->body->length() > 0);
+  const bool unread = !reply && (unreadable || response->body->length() > 0);
   Ref<String> id = reply ? BHelp::field(reply, "id") : nullptr;
   Ref<String> error = reply ? BHelp::field(reply, "error") : nullptr;
   // What the server wrote comes last, after a colon; when it wrote nothing,
@@ -505,7 +505,7 @@ void Controller::submit(bool& sent) {
   }
   const int32_t status = int32_t(response->status);
   const char* shown = name->cString();
-  say(!error            ? String::withFormat(response->error
+  say(!error            ? String::withFormat(unreadable
                                                  ? "The server refused the run of %s (%d); its reply could not be read"
                                                  : "The server refused the run of %s (%d) and gave no reason",
                                              shown, status)

@@ -143,8 +143,8 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
        "Opened 19 runs: selftest.json\n", 300},
       {1, "Fetching the corpus...\n", "Could not read the corpus: ",
        "Fetching the corpus...\nDownloaded 31 runs in 2 result sets (30 runs with no best time).\n", 300},
-      // Whether the run may have reached the server is said, and then the tick is spent; the last that did
-      // is a repeat.
+      // Whether the run may have reached the server is said, and then the tick is spent, unless the server
+      // answered: then its status decides, the reply unread. The last that did is a repeat.
       {3, "Submitting...: selftest.json\n", "Submit failed for selftest.json: not enough memory\n",
        "Submitting...: selftest.json\nThe server refused the run of selftest.json (429): this contribution was just "
        "submitted\n", 20, "Submit failed for selftest.json: not enough memory; the run may have reached the server\n"},
@@ -176,8 +176,9 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
       } else {
         // Before the request goes out the plain words, and from then on always the warning.
         if (!firstSent && last == k.sent) firstSent = n;
-        ASSERT_EQ(last, firstSent ? k.sent : k.failed) << n << ": " << said;
-        ASSERT_EQ(controller->publishBox->state, firstSent ? 0 : 1) << n << ": " << said;
+        const bool answered = last == "The server refused the run of selftest.json (429); its reply could not be read\n";
+        ASSERT_EQ(answered ? k.sent : last, firstSent ? k.sent : k.failed) << n << ": " << said;
+        ASSERT_EQ(controller->publishBox->state, firstSent && !answered ? 0 : 1) << n << ": " << said;
       }
       ASSERT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << n << ": " << said;
       ASSERT_EQ(state(), before) << "failing allocation " << n;
