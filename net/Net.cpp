@@ -180,10 +180,8 @@ Ref<HttpResponse> Net::post(Ptr<const String> urlText, Ptr<const String> body, u
   request->append(String::withU32(bodyLength));
   request->appendCString("\r\nConnection: close\r\n\r\n");
   if (body) request->appendBytes(body->cString(), bodyLength);
-  // A server that answers before the body is all in (a refusal of its
-  // size) is heard: its answer is the reply.
-  // Told as soon as the request went whole, however the exchange then ends
-  // (memory running out on the way too).
+  // Whether the request went out whole is told however the exchange ends,
+  // memory running out in it too.
   Http::Delivery delivery;
   struct Told {
     const Http::Delivery& delivery;
@@ -192,6 +190,8 @@ Ref<HttpResponse> Net::post(Ptr<const String> urlText, Ptr<const String> body, u
       if (sent) *sent = delivery.whole;
     }
   } told{delivery, sent};
+  // A server that answers before the body is all in (a refusal of its
+  // size) is heard: its answer is the reply.
   Ref<HttpResponse> response = Http::_exchange(socket, url, request, delivery, maxReplyBytes);
   if (delivery.unsent) {
     _fail("the request could not be sent");
