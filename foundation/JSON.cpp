@@ -345,8 +345,8 @@ class _JSONReader : public Object {
     } catch (const Failed&) {
       return nullptr;
     } catch (const std::bad_alloc&) {
-      // The budget's or the system's: where it happened is told.
-      budget->spent = budget->bytes - room_;
+      // The budget's or the system's: where it happened is told, and what
+      // of the part for runs was granted.
       budget->runsSpent = budget->runBytes - runRoom_;
       budget->stoppedAt = position;
       throw;

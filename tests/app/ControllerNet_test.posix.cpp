@@ -401,6 +401,12 @@ TEST_F(Server, ARefusalBeforeTheRunIsAllSentIsHeard) {
   setServer("/early/120?");
   menu(3);
   EXPECT_EQ(take(), "Submitting...: big.json\nThe server refused the run of big.json (413): a contribution is at most 1 MB\n");
+  // A server that reads nothing never had the whole run: the plain words, and the tick stays.
+  Http::limits().ioTimeoutMs = 300;
+  setenv("QUORL_BENCH_SERVER", ("http://127.0.0.1:" + std::to_string(server->ports["silent"])).c_str(), 1);
+  menu(3);
+  EXPECT_EQ(take(), "Submitting...: big.json\nSubmit failed for big.json: the request could not be sent\n");
+  EXPECT_EQ(controller->publishBox->state, 1);
 }
 
 // The self test's network checks end to end against a fresh server.

@@ -118,6 +118,7 @@ TEST(LoadBudget, EveryReaderSpendsWhatItMakes) {
     JSON::Budget aside{UINT64_MAX, kShare, 0, UINT64_MAX};
     const uint64_t sets = Contribution::loadObject(document, S("f"), &aside)->count();
     EXPECT_EQ(aside.spent, sets * Contribution::kContributionBytes) << k.name;
+    EXPECT_EQ(aside.spent + aside.runsSpent, noShare.spent + uint64_t(k.perObjectShares) * kShare) << k.name;
   }
 }
 
