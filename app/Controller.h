@@ -105,6 +105,9 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   // Largest reply to a submission that is read: a reply is a few dozen
   // bytes, and the run has been sent before it comes.
   static constexpr uint32_t kMaxReplyBytes = 64u << 10;
+  // What a failure of Submit adds once the whole run went out: the server
+  // may have taken it before the failure.
+  static constexpr const char* kMayHaveReached = "; the run may have reached the server";
   // What an action that ran out of memory says when it has no words of its
   // own.
   static constexpr const char* kNoMemory = "Not enough memory for that: what was loaded stays as it was.";
@@ -142,6 +145,12 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   // is not JSON gives no contributions, and `jsonAt` says where reading
   // stopped (the byte of the file for UTF-8 text, its mark counted; of its
   // UTF-8 form for UTF-16) and `jsonEndsEarly` whether the text ended there.
+  // Memory that ran out is told by which limit it met, `limit` (the bytes
+  // the budget gave it, or 0 for the system's memory; `forRuns` when some
+  // of them were those set aside for runs), and by how far reading had
+  // got: the byte `stoppedAt` of the `length` the parse reads, or kNotFound
+  // once the whole text was read. `numbersAsWritten` keeps the
+  // numbers' texts (JSON::_parseBytes), for a reply whose values are told.
   struct Reading {
     Ref<Array> contributions;
     Ref<Object> document;
@@ -149,10 +158,37 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
     uint32_t jsonAt = kNotFound;
     bool jsonEndsEarly = false;
     uint64_t spent = 0;
+    uint64_t limit = 0;
+    bool forRuns = false;
+    uint32_t stoppedAt = kNotFound;
+    uint32_t length = 0;
     // Where the text stopped being JSON, in words; null when it is JSON.
     Ref<String> jsonFault() const;
+    // Why the text could not be read, in words: the failure, and for
+    // memory that ran out which limit it met and where ("it would take too
+    // much memory to open: the 205 MiB allowed for its size and its runs
+    // ran out at 62% of it").
+    Ref<String> failureText() const;
   };
-  static Reading readDocument(Ref<String> text, const Ref<String>& source);
+  static Reading readDocument(Ref<String> text, const Ref<String>& source, bool numbersAsWritten = false);
+  // The most that reading a document of `bytes` may take in memory
+  // (JSON::Budget): kOpenBytesPerByte times its size and kOpenFloor, and
+  // set aside for its runs alone what kRunsEveryDocumentHolds runs of the
+  // shape that costs most take (kMostARunTakes). A document of that many
+  // runs opens whatever few bytes each one takes, while values that are no
+  // runs are held to the first part.
+  static uint64_t readingBudget(uint64_t bytes);
+  static constexpr uint64_t kOpenBytesPerByte = 10;
+  static constexpr uint64_t kOpenFloor = uint64_t(64) << 20;
+  static constexpr uint64_t kRunsEveryDocumentHolds = 100000;
+  // A run's share of the views (its chart row, its table row and texts, its
+  // part of the names the chart and the heat map tell apart): about 0.5 KB
+  // where runs share their benchmark and series, 2 KB where each has its own.
+  static constexpr uint32_t kViewBytesPerRun = 2048;
+  // The most that a run takes of what is set aside for runs, of any shape a
+  // document may give it: a run made of a run.py number, with its views'
+  // share.
+  static constexpr uint64_t kMostARunTakes = Contribution::kMadeRunBytes + kViewBytesPerRun;
   void onOpen(const Ref<UXMenuItem>& item);
   void onOpenControl(const Ref<UXView>& sender);
   void onDownload(const Ref<UXMenuItem>& item);
@@ -269,9 +305,16 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   // number of its count (empty when nothing was).
   static Ref<String> runsText(const Added& added);
   static Ref<String> leftOutText(const Added& added);
-  // The steps of Submit after its guard; `sent` is set once the request
-  // may have gone out.
+  // The steps of Submit after its guard; `sent` is set once the whole run
+  // went out.
   void submit(bool& sent);
+  // Says why a Submit failed, and once the run went out, that it may have
+  // reached the server; the consent is then spent.
+  void submitFailed(const Ref<String>& why, bool sent);
+  // The name of the file whose contribution Submit sends, as the status
+  // line shows names (its last path component, Stdio::quote); null without
+  // one.
+  Ref<String> submittedName() const;
   // Consent belongs to the contribution it was given for: clears the box.
   void withdrawConsent();
   // The self test's checks, within its guard.

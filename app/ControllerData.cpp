@@ -31,6 +31,16 @@ namespace quorl {
 namespace {
 constexpr const char* kOurSchema = "quorl-bench/1";
 constexpr const char* kTooMuchMemory = "it would take too much memory to open";
+
+// The system's memory that ran out outside the reading of a document:
+// before it (fetching it), or once it was read (making what it holds into
+// the data set and the views).
+Ref<String> ranOut(bool onceRead) {
+  Controller::Reading gone;
+  gone.failure = kTooMuchMemory;
+  gone.length = onceRead ? 1 : 0;
+  return gone.failureText();
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -171,21 +181,21 @@ void Controller::withdrawConsent() {
 
 namespace {
 
-// What reading a document may take in memory: kOpenBytesPerByte times its
-// size, and kOpenFloor for any document. Its text (held while it is read,
-// and made anew from UTF-16), the parse, the loaders and the views spend
-// from it what they take: the values of the document, the contributions
-// and runs made of them, and kViewBytesPerRun for each run's share of the
-// views (its chart row, its table row and texts). The parse
-// spends that share on every object as it reads it, since most objects
-// become a run, a contribution or a run's parameters, and a loader on each
-// run it makes of something else (a run.py number): a document of empty
-// objects is then given up early. Result files take a fraction of this; a
-// file of empty objects, tiny numbers or run.py entries would take far
-// more.
-constexpr uint64_t kOpenBytesPerByte = 10;
-constexpr uint64_t kOpenFloor = uint64_t(64) << 20;
-constexpr uint32_t kViewBytesPerRun = 512;
+// What reading a document may take in memory (readingBudget). Its text
+// (held while it is read, and made anew from UTF-16), the parse, the loaders
+// and the views spend from it what they take: the values of the document,
+// the contributions and runs made of them, and kViewBytesPerRun for each
+// run's share of the views. The
+// parse spends that share on every object as it reads it, since most
+// objects become a run, a contribution or a run's parameters, and a loader
+// on each run it makes of something else (a run.py number): a document of
+// empty objects is then given up early. A run of a few fields costs more
+// than ten times its bytes: what runs take is spent first from a part set
+// aside for them, kRunsEveryDocumentHolds of the costliest, so that a document
+// of that many runs opens however short they are written. Result files
+// take a fraction of this; a file of empty objects, tiny numbers or run.py
+// entries would take far more.
+constexpr uint64_t kRunBytes = Controller::kRunsEveryDocumentHolds * Controller::kMostARunTakes;
 
 enum class Encoding { utf8, utf16, badUtf16 };
 
@@ -213,10 +223,13 @@ Encoding utf8Text(Ref<String>& text, uint32_t& skip) {
 
 }  // namespace
 
-Controller::Reading Controller::readDocument(Ref<String> text, const Ref<String>& source) {
+uint64_t Controller::readingBudget(uint64_t bytes) { return bytes * kOpenBytesPerByte + kOpenFloor + kRunBytes; }
+
+Controller::Reading Controller::readDocument(Ref<String> text, const Ref<String>& source, bool numbersAsWritten) {
   Reading reading;
+  JSON::Budget budget{uint64_t(text->byteLength()) * kOpenBytesPerByte + kOpenFloor, kViewBytesPerRun};
+  budget.runBytes = kRunBytes;
   try {
-    JSON::Budget budget{uint64_t(text->byteLength()) * kOpenBytesPerByte + kOpenFloor, kViewBytesPerRun};
     budget.spend(text->byteLength());
     uint32_t skip = 0;
     const Encoding encoding = utf8Text(text, skip);
@@ -225,8 +238,9 @@ Controller::Reading Controller::readDocument(Ref<String> text, const Ref<String>
       return reading;
     }
     if (encoding == Encoding::utf16) budget.spend(text->byteLength());
+    reading.length = text->byteLength() - skip;
     try {
-      reading.document = JSON::_parseBytes(text->_bytesAt(skip), text->byteLength() - skip, budget);
+      reading.document = JSON::_parseBytes(text->_bytesAt(skip), reading.length, budget, numbersAsWritten);
     } catch (const JSONError& error) {
       if (!source) return reading;
       reading.contributions = make<Array>();
@@ -238,16 +252,37 @@ Controller::Reading Controller::readDocument(Ref<String> text, const Ref<String>
     }
     text.reset();
     if (source) reading.contributions = Contribution::loadObject(reading.document, source, &budget);
-    reading.spent = budget.spent;
+    reading.spent = budget.spent + budget.runsSpent;
   } catch (const std::bad_alloc&) {
     // Past the budget, or memory ran out: this document is given up, and
-    // nothing of it is kept.
+    // nothing of it is kept but where it stopped.
+    const uint32_t length = reading.length;
     reading = Reading{};
     text.reset();
     pool::trim();
     reading.failure = kTooMuchMemory;
+    reading.limit = budget.exceeded ? budget.bytes + budget.runsSpent : 0;
+    reading.forRuns = budget.runsSpent > 0;
+    reading.stoppedAt = budget.stoppedAt;
+    reading.length = length;
   }
   return reading;
+}
+
+Ref<String> Controller::Reading::failureText() const {
+  if (failure != kTooMuchMemory) return String::withCString(failure ? failure : "");
+  // Which limit: the budget of the document's size, or the system's memory.
+  Ref<String> text = limit ? String::withFormat("%s: the %llu MiB allowed for its size%s ran out", failure,
+                                                static_cast<unsigned long long>(limit >> 20),
+                                                forRuns ? " and its runs" : "")
+                           : String::withFormat("%s: the system's memory ran out", failure);
+  // How far: the share of the text the parse had read; the loaders run once
+  // it is all read. Before the parse began there is no text to tell of.
+  if (length > 0 && stoppedAt == kNotFound)
+    text->appendCString(" once it was read");
+  else if (length > 0)
+    text->appendFormat(" at %u%% of it", static_cast<uint32_t>(uint64_t(stoppedAt) * 100 / length));
+  return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,7 +319,7 @@ void Controller::loadFile(const Ref<String>& path) {
         }
         if (text->isEmpty()) return refuse("the file is empty");
         Reading reading = readDocument(std::move(text), path);
-        if (reading.failure) return refuse(reading.failure);
+        if (reading.failure) return refuse(reading.failureText()->cString());
         if (const Ref<String> fault = reading.jsonFault()) return refuse(fault->cString());
         const Ref<Array> list = reading.contributions;
         if (!list || list->count() == 0)
@@ -309,7 +344,7 @@ void Controller::loadFile(const Ref<String>& path) {
         say(String::withFormat("Opened %s%s%s%s: %s", runsText(added)->cString(), some ? " (" : "",
                                leftOut->cString(), some ? ")" : "", name()->cString()));
       },
-      [&] { refuse(kTooMuchMemory); });
+      [&] { refuse(ranOut(true)->cString()); });
 }
 
 // Its menu item and button already run it as a user action.
@@ -340,7 +375,7 @@ void Controller::onDownload(const Ref<UXMenuItem>&) {
         Ref<String> url = serverAddress("/benchmarks/corpus.php");
         mergeCorpus(url ? Net::get(url) : nullptr);
       },
-      [&] { say(String::withFormat("Could not read the corpus: %s", kTooMuchMemory)); });
+      [&] { say(String::withFormat("Could not read the corpus: %s", ranOut(false)->cString())); });
 }
 
 void Controller::onDownloadControl(const Ref<UXView>&) { onDownload(nullptr); }
@@ -352,7 +387,7 @@ void Controller::mergeCorpus(const Ref<String>& text) {
   perform(
       [&] {
         Reading reading = readDocument(text, String::withCString("corpus"));
-        if (reading.failure) return refuse(reading.failure);
+        if (reading.failure) return refuse(reading.failureText()->cString());
         if (const Ref<String> fault = reading.jsonFault()) return refuse(fault->cString());
         if (reading.contributions->count() == 0) return say("The corpus had no contributions.");
         // A new download replaces the previous one: appending it again
@@ -366,7 +401,7 @@ void Controller::mergeCorpus(const Ref<String>& text) {
         say(String::withFormat("Downloaded %s in %d result sets%s%s%s.", runsText(added)->cString(),
                                int32_t(downloaded->count()), some ? " (" : "", leftOut->cString(), some ? ")" : ""));
       },
-      [&] { refuse(kTooMuchMemory); });
+      [&] { refuse(ranOut(true)->cString()); });
   // The previous corpus went with the rebuild and with perform's hold on
   // it: its memory goes back to the system now rather than when the pool
   // next looks.
@@ -385,13 +420,25 @@ Ref<String> Controller::ownContributionText() const {
   }
 }
 
+Ref<String> Controller::submittedName() const {
+  return ownContribution ? Stdio::quote(Files::nameOf(ownContribution->source)) : nullptr;
+}
+
 void Controller::onSubmit(const Ref<UXMenuItem>&) {
-  bool sent = false;  // from here on the run may be on the server
-  perform([&] { submit(sent); },
-          [&] {
-            say(sent ? "Submit failed: not enough memory; the run may have reached the server"
-                     : "Submit failed: not enough memory");
-          });
+  bool sent = false;  // the whole run went out: from then on it may be on the server
+  perform([&] { submit(sent); }, [&] { submitFailed(String::withCString("not enough memory"), sent); });
+}
+
+// Every failed Submit is told here: once the whole run went out, whatever
+// failed after (the reply, or memory) may have come after the server took
+// it, and the line says so. The consent is then spent as by a submission
+// made, so that another press cannot publish the run twice unasked: the
+// box is ticked again for it.
+void Controller::submitFailed(const Ref<String>& why, bool sent) {
+  if (sent) withdrawConsent();
+  const Ref<String> name = submittedName();
+  say(String::withFormat("Submit failed%s%s: %s%s", name ? " for " : "", name ? name->cString() : "",
+                         Stdio::quote(why)->cString(), sent ? kMayHaveReached : ""));
 }
 
 void Controller::submit(bool& sent) {
@@ -408,53 +455,65 @@ void Controller::submit(bool& sent) {
     say("The contribution could not be serialised.");
     return;
   }
-  say("Submitting...");
+  // The file whose contribution goes out is named before and after, each
+  // line's words first; a server's words come after it, so that nothing a
+  // server writes changes which file the line names.
+  const Ref<String> name = submittedName();
+  say(String::withFormat("Submitting...: %s", name->cString()));
   UXBusyStep step(window);
   // No address: the reason is Net's last error, and nothing is sent.
   Ref<String> url = serverAddress("/benchmarks/submit.php");
-  sent = url != nullptr;
-  Ref<HttpResponse> response = url ? Net::post(url, body, kMaxReplyBytes) : nullptr;
-  // The status decides. A 2xx is the server taking the run (201 Created
-  // among them), whatever follows its head: a body past the cap, cut
+  Ref<HttpResponse> response = url ? Net::post(url, body, kMaxReplyBytes, &sent) : nullptr;
+  if (!response) return submitFailed(Net::lastError(), sent);
+  // The status decides, whatever frames the body. A 2xx is the server
+  // taking the run (201 Created among them): a body past the cap, cut
   // short, misframed or no JSON object only leaves no id or count to tell,
   // and a retry would send the run twice. One that gives a reason and no
   // id is a refusal. A 2xx without a body (204, or an empty one) took it
-  // and told nothing more. Any other status with a body that could not be
-  // read fails in the words of why, as no status does.
-  if (!response || (response->error && !response->succeeded())) {
-    const Ref<String> why = response ? response->error : Net::lastError();
-    say(String::withFormat("Submit failed: %s", Stdio::quote(why)->cString()));
-    return;
-  }
-  // The reply is read as every outside document is, within its budget.
+  // and told nothing more. Any other status is a refusal, told with its
+  // reason when it can be read.
   Ref<Map> reply;
-  if (!response->error) {
-    Reading reading = readDocument(String::withBytes(response->body->bytes(), response->body->length()), nullptr);
-    // Memory ran out on the way: that is no refusal, and the rule for every
-    // action tells it.
-    if (reading.failure == kTooMuchMemory) throw std::bad_alloc();
+  bool unreadable = response->error != nullptr;
+  if (!unreadable) {
+    // Read as every outside document is, within its budget; its numbers
+    // are told as the server wrote them. Memory that runs out reading it
+    // leaves it unread, and the status still decides.
+    Reading reading =
+        readDocument(String::withBytes(response->body->bytes(), response->body->length()), nullptr, true);
+    unreadable = reading.failure != nullptr;
     reply = cast<Map>(reading.document);
   }
+  const bool unread = !reply && (unreadable || response->body->length() > 0);
   Ref<String> id = reply ? BHelp::field(reply, "id") : nullptr;
   Ref<String> error = reply ? BHelp::field(reply, "error") : nullptr;
-  // What the server wrote comes last, after a colon; when it wrote nothing
-  // the words say so in another form, which no text of its can take. A
-  // count the server did not write as one is not told at all: no made-up
-  // 0, no number wrapped negative.
+  // What the server wrote comes last, after a colon; when it wrote nothing,
+  // or an empty text, the words say so in another form, which no text of
+  // its can take. A count the server did not write as one is not told at
+  // all: no made-up 0, no number wrapped negative.
   if (response->succeeded() && (id || !error)) {
     withdrawConsent();  // given for this submission, which has been made
-    if (!reply && (response->error || response->body->length() > 0))
-      return say("Submitted; the server's reply could not be read");
+    if (unread) return say(String::withFormat("Submitted %s; the server's reply could not be read", name->cString()));
     const Ref<String> count = replyCount(reply);
     const Ref<String> held = count ? String::withFormat("; the corpus holds %s contribution(s)", count->cString())
                                    : String::withCString("");
-    say(id ? String::withFormat("Submitted%s; the run's id: %s", held->cString(), Stdio::quote(id)->cString())
-           : String::withFormat("Submitted%s; the server gave the run no id", held->cString()));
+    say(!id              ? String::withFormat("Submitted %s%s; the server gave the run no id", name->cString(),
+                                              held->cString())
+        : id->isEmpty()  ? String::withFormat("Submitted %s%s; the server gave the run an empty id", name->cString(),
+                                              held->cString())
+                         : String::withFormat("Submitted %s%s; the run's id: %s", name->cString(), held->cString(),
+                                              Stdio::quote(id)->cString()));
     return;
   }
   const int32_t status = int32_t(response->status);
-  say(error ? String::withFormat("The server refused the run (%d): %s", status, Stdio::quote(error)->cString())
-            : String::withFormat("The server refused the run (%d) and gave no reason", status));
+  const char* shown = name->cString();
+  say(!error            ? String::withFormat(unreadable
+                                                 ? "The server refused the run of %s (%d); its reply could not be read"
+                                                 : "The server refused the run of %s (%d) and gave no reason",
+                                             shown, status)
+      : error->isEmpty() ? String::withFormat("The server refused the run of %s (%d) and gave an empty reason", shown,
+                                              status)
+                         : String::withFormat("The server refused the run of %s (%d): %s", shown, status,
+                                              Stdio::quote(error)->cString()));
 }
 
 Ref<String> Controller::replyCount(Ptr<const Map> reply) {
@@ -463,7 +522,8 @@ Ref<String> Controller::replyCount(Ptr<const Map> reply) {
   // From 2^63 up the reader keeps the value unsigned: its integer view is
   // negative, its text the digits as written.
   if (!count->isUnsigned() && count->integerValue() < 0) return nullptr;
-  return count->description();
+  // The value's digits: the text it was written in may be "-0".
+  return count->isUnsigned() ? String::withU64(uint64_t(count->integerValue())) : String::withI64(count->integerValue());
 }
 
 void Controller::onSubmitControl(const Ref<UXView>&) { onSubmit(nullptr); }

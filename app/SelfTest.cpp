@@ -366,7 +366,7 @@ int32_t Controller::netSelfTest() {
   // Read as a download is, within its budget.
   Reading reading = readDocument(std::move(corpus), String::withCString("corpus"));
   if (reading.failure) {
-    report(String::withFormat("FAIL: corpus download: %s\n", reading.failure));
+    report(String::withFormat("FAIL: corpus download: %s\n", reading.failureText()->cString()));
     return 1;
   }
   const Ref<Array> list = std::move(reading.contributions);
@@ -391,9 +391,11 @@ int32_t Controller::netSelfTest() {
   }
   for (int32_t i = 1; i <= 2; i++) {
     Ref<String> url = serverAddress("/benchmarks/submit.php");
-    Ref<HttpResponse> response = url ? Net::post(url, body, kMaxReplyBytes) : nullptr;
+    bool sent = false;
+    Ref<HttpResponse> response = url ? Net::post(url, body, kMaxReplyBytes, &sent) : nullptr;
     if (!response) {
-      report(String::withFormat("FAIL: submit: %s\n", Stdio::quote(Net::lastError())->cString()));
+      report(String::withFormat("FAIL: submit: %s%s\n", Stdio::quote(Net::lastError())->cString(),
+                                sent ? kMayHaveReached : ""));
       return failures + 1;
     }
     // Appended, not formatted: a 0 byte of the body is shown, not an end.

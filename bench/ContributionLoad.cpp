@@ -69,7 +69,7 @@ Ref<Run> readRun(const Map& object, JSON::Budget* budget) {
     }
   }
   // The lists the document lacks are made, empty.
-  if (budget) budget->spend((params ? 0 : sizeof(Map)) + (samples ? 0 : sizeof(Array)));
+  if (budget) budget->spendOnRuns((params ? 0 : sizeof(Map)) + (samples ? 0 : sizeof(Array)));
   auto run = make<Run>(staticCast<Map>(params), staticCast<Array>(samples));
   run->suite = std::move(texts.suite);
   run->benchmark = std::move(texts.benchmark);
@@ -180,7 +180,7 @@ Ref<Contribution> Contribution::fromRoot(const Ref<Map>& root, const Ref<String>
   if (auto toolchains = cast<Map>(root->get(k.toolchains))) contribution->toolchains = toolchains;
   if (auto runs = cast<Array>(root->get(k.runs))) {
     const uint32_t count = runs->count();
-    if (budget) budget->spend(uint64_t(count) * kDocumentRunBytes);
+    if (budget) budget->spendOnRuns(uint64_t(count) * kDocumentRunBytes);
     SamplePipeline samples;
     for (uint32_t i = 0; i < count; ++i) {
       // The run objects lie scattered through the parsed tree; fetching a

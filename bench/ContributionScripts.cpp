@@ -104,7 +104,8 @@ Ref<Array> Contribution::fromRunJSON(const Ref<Map>& document, const Ref<String>
   });
 
   if (budget) {
-    budget->spend(entries * (kMadeRunBytes + budget->perObject) + archs->count() * uint64_t(kContributionBytes));
+    budget->spendOnRuns(entries * (kMadeRunBytes + budget->perObject));
+    budget->spend(archs->count() * uint64_t(kContributionBytes));
   }
 
   const uint32_t archCount = archs->count();
@@ -252,7 +253,7 @@ Ref<Array> Contribution::fromParJSON(const Ref<Map>& document, const Ref<String>
       if (!checksum) checksum = make<String>();
       forEachObject(*devices, [&](const Ref<String>& device, const Ref<Map>& times) {
         if (BHelp::same(device, k.checksum)) return;
-        if (budget) budget->spend(kMadeRunBytes);
+        if (budget) budget->spendOnRuns(kMadeRunBytes);
         auto run = make<Run>();
         // An impossible time is left out where it stands (the best time
         // with the sample made of it); the run goes only when no time is left.

@@ -166,12 +166,13 @@ class Contribution final : public Object {
   //
   // The readers given a budget spend from it what they make, before they
   // make it (the budget of the parse, so that the document and what is made
-  // of it are held to one bound), and throw std::bad_alloc past it. A run
-  // made of a run.py number also spends the budget's `perObject`, which the
-  // parse spent on every object that becomes a run: such runs come from
-  // numbers and keys that cost the document far less than the runs made of
-  // them. The members of a corpus's "published" list spend from the same
-  // budget as the rest.
+  // of it are held to one bound), what a run takes from the part set aside
+  // for runs (JSON::Budget::spendOnRuns), and throw std::bad_alloc past it.
+  // A run made of a run.py number also spends the budget's `perObject`,
+  // which the parse spent on every object that becomes a run: such runs
+  // come from numbers and keys that cost the document far less than the
+  // runs made of them. The members of a corpus's "published" list spend
+  // from the same budget as the rest.
   static constexpr uint32_t kContributionBytes = 320;  // with its machine, tables and lists
   static constexpr uint32_t kDocumentRunBytes = 160;   // its texts and lists are the document's
   static constexpr uint32_t kMadeRunBytes = 1088;      // with texts, parameters and a sample of its own

@@ -330,6 +330,7 @@ class _JSONReader : public Object {
     depth = 0;
     error.reset();
     room_ = budget->bytes - budget->spent;
+    runRoom_ = budget->runBytes - budget->runsSpent;
     owed_ = 0;
     perObject_ = budget->perObject;
     try {
@@ -339,9 +340,16 @@ class _JSONReader : public Object {
       if (position != length) _fail("unexpected text after the JSON value");
       _pay(0);
       budget->spent = budget->bytes - room_;
+      budget->runsSpent = budget->runBytes - runRoom_;
       return value;
     } catch (const Failed&) {
       return nullptr;
+    } catch (const std::bad_alloc&) {
+      // The budget's or the system's: where it happened is told, and what
+      // of the part for runs was granted.
+      budget->runsSpent = budget->runBytes - runRoom_;
+      budget->stoppedAt = position;
+      throw;
     }
   }
 
@@ -358,6 +366,7 @@ class _JSONReader : public Object {
   uint32_t depth = 0;  // arrays and objects open
   Ref<String> error;
   JSON::Budget* budget = nullptr;  // borrowed for one parse
+  bool numbersAsWritten = false;   // every number a WrittenNumber
 
  private:
   struct Failed {};
@@ -378,17 +387,28 @@ class _JSONReader : public Object {
   // key, a value and a hash, with their order), and in the half as large
   // table it was moved from, both held while the last doubling runs.
   static constexpr uint32_t kTableEntry = kPendingSlot + 4 * (3 * sizeof(Ref<Object>) + sizeof(uint32_t));
-  uint64_t room_ = 0;  // what is left of the budget
+  uint64_t room_ = 0;     // what is left of the budget
+  uint64_t runRoom_ = 0;  // what is left of the part set aside for runs
   uint64_t owed_ = 0;  // what was made since the last payment
   uint32_t perObject_ = 0;
   void _pay(uint64_t cost) {
     const uint64_t due = cost + owed_;
-    if (due > room_) throw std::bad_alloc();
+    if (due > room_) {
+      budget->exceeded = true;
+      throw std::bad_alloc();
+    }
     room_ -= due;
     owed_ = 0;
   }
   void _payIfOwedMuch() {
     if (owed_ > kOwedMost) _pay(0);
+  }
+  // An object's share (Budget::perObject), from the part set aside for runs
+  // while it lasts: what of it is left to pay with the rest.
+  uint64_t _share() {
+    const uint64_t set = perObject_ < runRoom_ ? perObject_ : runRoom_;
+    runRoom_ -= set;
+    return perObject_ - set;
   }
   std::unique_ptr<TextCache> cache_;
   std::vector<Ref<Object>> pending_;
@@ -481,8 +501,19 @@ class _JSONReader : public Object {
 
   // Reads one number. An integer literal within the signed 64 bits comes
   // back in `integer` with true; anything else as its Number in `other` with
-  // false (so an array holding one is not kept packed).
+  // false (so an array holding one is not kept packed). Kept as written,
+  // every number is one of the latter.
   bool _scanNumber(int64_t& integer, Ref<Object>& other) {
+    const uint32_t start = position;
+    const bool integral = _scanNumberValue(integer, other);
+    if (!numbersAsWritten) return integral;
+    const Ref<Number> value = integral ? Number::withI64(integer) : staticCast<Number>(other);
+    other = make<WrittenNumber>(*value, String::withBytes(bytes + start, position - start));
+    owed_ += sizeof(WrittenNumber) + sizeof(String) + (position - start);
+    return false;
+  }
+
+  bool _scanNumberValue(int64_t& integer, Ref<Object>& other) {
     const uint32_t start = position;
     uint32_t at = position;
     const bool negative = bytes[at] == '-';
@@ -704,7 +735,7 @@ class _JSONReader : public Object {
     if (position < length && bytes[position] == '}') {
       ++position;
       --depth;  // an empty object closes its level as an empty array does
-      _pay(sizeof(Map) + kPendingSlot + perObject_);
+      _pay(sizeof(Map) + kPendingSlot + _share());
       return make<Map>();
     }
     // Keys and values wait on the arrays' shared stack, so that the map is
@@ -733,7 +764,7 @@ class _JSONReader : public Object {
       ++position;
     }
     const uint32_t n = static_cast<uint32_t>((pending_.size() - base) / 2);
-    _pay(sizeof(Map) + perObject_ + uint64_t(n) * (n <= Map::kCompactMost ? kMapEntry : kTableEntry));
+    _pay(sizeof(Map) + _share() + uint64_t(n) * (n <= Map::kCompactMost ? kMapEntry : kTableEntry));
     Ref<Map> map = keys_.makeMap(pending_.data() + base, n);
     pending_.resize(base);
     return map;
@@ -1254,9 +1285,10 @@ Ref<Object> JSON::_parseBytes(const uint8_t* bytes, uint32_t length) {
   return _parseBytes(bytes, length, unbounded);
 }
 
-Ref<Object> JSON::_parseBytes(const uint8_t* bytes, uint32_t length, Budget& budget) {
+Ref<Object> JSON::_parseBytes(const uint8_t* bytes, uint32_t length, Budget& budget, bool numbersAsWritten) {
   _JSONReader reader;
   reader.budget = &budget;
+  reader.numbersAsWritten = numbersAsWritten;
   Ref<Object> value = reader.parse(bytes, length);
   if (reader.error) throw JSONError(reader.error, reader.position);
   return value;

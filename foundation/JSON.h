@@ -68,18 +68,42 @@ class JSON final : public Object {
   // whichever step would take it; spending exactly `bytes` is allowed. The
   // parse pays for numbers and short texts with the container that holds
   // them, and at the latest once 16 KiB of them are unpaid; `spent` holds
-  // what was spent so far.
+  // what was spent so far. What runs take (the per-object share, which most
+  // objects spend as a run, and what the readers make of each run) is
+  // spent from `runBytes` first, while it lasts (`runsSpent`), and then
+  // from `bytes`: values that are no runs cannot take what is set aside
+  // for runs. When memory ran out, `exceeded` tells whether it was this
+  // budget's (a spending refused) rather than the system's, and `stoppedAt`
+  // the byte the parse had reached (kNotFound when the parse was done by
+  // then).
   struct Budget {
     uint64_t bytes = UINT64_MAX;
     uint32_t perObject = 0;
     uint64_t spent = 0;
+    uint64_t runBytes = 0;
+    uint64_t runsSpent = 0;
+    bool exceeded = false;
+    uint32_t stoppedAt = kNotFound;
 
     void spend(uint64_t n) {
-      if (n > bytes - spent) throw std::bad_alloc();
+      if (n > bytes - spent) {
+        exceeded = true;
+        throw std::bad_alloc();
+      }
       spent += n;
     }
+    void spendOnRuns(uint64_t n) {
+      const uint64_t set = n < runBytes - runsSpent ? n : runBytes - runsSpent;
+      runsSpent += set;
+      spend(n - set);
+    }
   };
-  static Ref<Object> _parseBytes(const uint8_t* bytes, uint32_t length, Budget& budget);
+  // `numbersAsWritten` keeps every number's text as the document wrote it
+  // ("12.50", "1e400", "-0"): each comes back a WrittenNumber (Number.h),
+  // and no array of integers is kept packed. For a short document whose
+  // numbers are told rather than computed with (a server's reply).
+  static Ref<Object> _parseBytes(const uint8_t* bytes, uint32_t length, Budget& budget,
+                                 bool numbersAsWritten = false);
 
   // Compact JSON text of the value (null writes "null"); throws JSONError
   // for what has no JSON spelling, and returns no partial text.

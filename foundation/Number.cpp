@@ -66,6 +66,8 @@ Ref<Number> Number::withBool(bool value) {
   return value ? yes : no;
 }
 
+Ref<String> WrittenNumber::description() const { return String::withString(text_); }
+
 bool Number::asBool() const {
   if (kind_ == kInteger) return integerValue() != 0;
   return doubleValue() != 0.0;  // NaN != 0 holds, so NaN is true

@@ -24,6 +24,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "Object.h"
 
@@ -118,6 +119,21 @@ class Number : public Object {
     int64_t integer = 0;
     double dbl;
   } value_;
+};
+
+// A Number that keeps the text it was read from, as its document wrote it:
+// "12.50", "1e3", "1e400", "-0", "100000000000000000001". A parse asked to
+// keep numbers as written makes these (JSON::_parseBytes); its description
+// is that text, so that whatever tells the value tells what was written.
+// In all else (equals, hash, compare, the JSON writer) it is the Number its
+// text reads as.
+class WrittenNumber final : public Number {
+ public:
+  WrittenNumber(const Number& value, Ref<String> text) : Number(value), text_(std::move(text)) {}
+  Ref<String> description() const override;
+
+ private:
+  Ref<String> text_;
 };
 
 }  // namespace quorl

@@ -387,9 +387,9 @@ Ref<HttpResponse> Http::_once(Ref<Url> url, HttpClock::time_point deadline, cons
   request->append(host);
   if (written != 0) request->appendFormat(":%u", written);
   request->appendCString("\r\nUser-Agent: quorlc-http\r\nAccept: */*\r\nConnection: close\r\n\r\n");
-  bool unsent = false;
-  Ref<HttpResponse> response = _exchange(socket, url, request, &unsent);
-  return unsent ? HttpResponse::failure(url, "send failed") : response;
+  Delivery delivery;
+  Ref<HttpResponse> response = _exchange(socket, url, request, delivery);
+  return delivery.unsent ? HttpResponse::failure(url, "send failed") : response;
 }
 
 // ---------------------------------------------------------------------------
@@ -615,20 +615,21 @@ bool Http::_isInterim(const uint8_t* b, uint32_t start, uint32_t end) {
 
 bool Http::_hasNoBody(uint32_t status) { return (status >= 100 && status <= 199) || status == 204 || status == 304; }
 
-Ref<HttpResponse> Http::_exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const String> request, bool* unsent,
-                                  bool* nothing, uint32_t maxReplyBytes) {
+Ref<HttpResponse> Http::_exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const String> request, Delivery& delivery,
+                                  uint32_t maxReplyBytes) {
   ReplyReader reader{std::min(limits().maxReplyBytes, maxReplyBytes), limits().maxHeadBytes};
-  if (unsent) *unsent = false;
+  delivery = Delivery();
   // The sending stops at the reply's final head (or its end): the server
   // has answered, and what it answered is what the caller is told.
   const _HttpSocket::Sent sent =
       socket.sendAll(request ? request->cString() : "", request ? request->byteLength() : 0,
                      [&](const uint8_t* bytes, int32_t r) { return reader.take(bytes, r) && !reader.finalHead(); });
+  delivery.whole = sent == _HttpSocket::Sent::all;
   // A send that ran out of time had no reply to hear meanwhile; one that
   // failed (the server closed or reset the connection) may have left one.
   if (sent == _HttpSocket::Sent::failed && (socket.timedOutMs != 0 || socket.deadlinePassed)) {
     socket.disconnect();
-    if (unsent) *unsent = true;
+    delivery.unsent = true;
     return nullptr;
   }
   constexpr uint32_t kPiece = 8192;
@@ -638,11 +639,11 @@ Ref<HttpResponse> Http::_exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const S
   socket.disconnect();
   const Ref<Data>& raw = reader.raw;
   if (sent == _HttpSocket::Sent::failed && raw->length() == 0) {
-    if (unsent) *unsent = true;
+    delivery.unsent = true;
     return nullptr;
   }
   const bool timedOut = socket.timedOutMs != 0 || socket.deadlinePassed;
-  if (nothing) *nothing = raw->length() == 0 && !reader.tooLarge && !timedOut;
+  delivery.nothing = raw->length() == 0 && !reader.tooLarge && !timedOut;
   if (reader.tooLarge) {
     // A whole final head told what the server made of the request: its
     // status stands, and only the body past the cap is lost.
@@ -730,8 +731,12 @@ Ref<HttpResponse> Http::_parse(Ref<Url> url, Ptr<const Data> reply, ParseInfo* i
   uint32_t length = n - s;
   if (Ref<String> announced = response->header("Content-Length")) {
     uint32_t value = 0;
-    if (!parseContentLength(*announced, value))
-      return HttpResponse::failure(url, "malformed response (bad Content-Length)");
+    // The status and fields of a whole head stand; only the body, of no
+    // length to read it by, is lost.
+    if (!parseContentLength(*announced, value)) {
+      response->error = String::withCString("malformed response (bad Content-Length)");
+      return response;
+    }
     if (value > length) {
       response->error = String::withFormat("short body (%u of %u bytes)", length, value);
     } else {

@@ -197,19 +197,27 @@ class Http final : public Object {
   static Ref<String> _checkUrlText(Ptr<const Url> url);
   // The URL without its fragment, which is never sent.
   static Ref<Url> _withoutFragment(const Ref<Url>& url);
+  // What became of a request: `unsent` when it could not be sent and no
+  // reply came; `nothing` when the server ended the exchange (or it failed)
+  // before one byte arrived, a time-out never being nothing; `whole` as soon
+  // as every byte of it was handed to the connection, from when on the
+  // server may have acted on it, whatever comes back.
+  struct Delivery {
+    bool unsent = false;
+    bool nothing = false;
+    bool whole = false;
+  };
   // Sends the request and reads the reply to the end of the stream (or, for
   // a reply without a body, to the end of its head), within
   // the caps (the smaller of `maxReplyBytes` and the limits' for the whole
   // reply), and parses it. A reply that arrives while the request is still
   // going out, or is left when the sending fails, is read and stands: the
-  // sending stops at its final head. `nothing` is set when the server ended
-  // the exchange (or it failed) before one byte arrived; a time-out is
-  // never nothing. `unsent` is set, and null answered, when the request
-  // could not be sent and no reply came. A reply that outgrows the cap
-  // after a whole final head keeps that head's status and fields, with no
-  // body and the error "response larger than N bytes".
-  static Ref<HttpResponse> _exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const String> request, bool* unsent,
-                                     bool* nothing = nullptr, uint32_t maxReplyBytes = UINT32_MAX);
+  // sending stops at its final head. Null when the request was unsent. A
+  // reply that outgrows the cap after a whole final head keeps that head's
+  // status and fields, with no body and the error "response larger than N
+  // bytes".
+  static Ref<HttpResponse> _exchange(_HttpSocket& socket, Ref<Url> url, Ptr<const String> request,
+                                     Delivery& delivery, uint32_t maxReplyBytes = UINT32_MAX);
   // Once a head (from `headStart` to `headEnd`, where its blank line
   // starts) is in, makes room for the announced body in one step, within
   // the cap.

@@ -129,7 +129,8 @@ Ref<String> Net::get(Ptr<const String> urlText) {
   return nullptr;
 }
 
-Ref<HttpResponse> Net::post(Ptr<const String> urlText, Ptr<const String> body, uint32_t maxReplyBytes) {
+Ref<HttpResponse> Net::post(Ptr<const String> urlText, Ptr<const String> body, uint32_t maxReplyBytes, bool* sent) {
+  if (sent) *sent = false;
   Ref<Url> url = make<Url>(urlText);
   Ref<Url> target = Http::_withoutFragment(url);
   // Checked in the order a GET checks them, so that both say the same of
@@ -179,15 +180,24 @@ Ref<HttpResponse> Net::post(Ptr<const String> urlText, Ptr<const String> body, u
   request->append(String::withU32(bodyLength));
   request->appendCString("\r\nConnection: close\r\n\r\n");
   if (body) request->appendBytes(body->cString(), bodyLength);
+  // Whether the request went out whole is told however the exchange ends,
+  // memory running out in it too.
+  Http::Delivery delivery;
+  struct Told {
+    const Http::Delivery& delivery;
+    bool* sent;
+    ~Told() {
+      if (sent) *sent = delivery.whole;
+    }
+  } told{delivery, sent};
   // A server that answers before the body is all in (a refusal of its
   // size) is heard: its answer is the reply.
-  bool unsent = false, nothing = false;
-  Ref<HttpResponse> response = Http::_exchange(socket, url, request, &unsent, &nothing, maxReplyBytes);
-  if (unsent) {
+  Ref<HttpResponse> response = Http::_exchange(socket, url, request, delivery, maxReplyBytes);
+  if (delivery.unsent) {
     _fail("the request could not be sent");
     return nullptr;
   }
-  if (nothing) {
+  if (delivery.nothing) {
     _fail("the server sent nothing back");
     return nullptr;
   }

@@ -36,11 +36,14 @@ class Net final : public Object {
   // One POST of a JSON body, no redirects; the reply whatever its status,
   // or none when no status could be read. A body that could not be read
   // after a whole head (one past `maxReplyBytes` or the client's own cap,
-  // which is not read on; one cut short or misframed) leaves the status
-  // with why as the response's error ("response larger than N bytes")
-  // and an empty body.
+  // which is not read on; one cut short or misframed, its Content-Length
+  // too) leaves the status with why as the response's error ("response
+  // larger than N bytes") and an empty body. `sent`, when given, tells
+  // whether the whole request went out, from when on the server may hold
+  // what it carried whatever came back: it is set however the call ends,
+  // memory running out in it too.
   static Ref<HttpResponse> post(Ptr<const String> urlText, Ptr<const String> body,
-                                uint32_t maxReplyBytes = UINT32_MAX);
+                                uint32_t maxReplyBytes = UINT32_MAX, bool* sent = nullptr);
 
   // -- For tests ------------------------------------------------------------
   // Forgets the installed state, the last error and the program directory.

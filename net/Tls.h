@@ -109,7 +109,10 @@ class TlsClient : public Object {
   // client can be used so.
   bool setupWithoutBundle(Ref<String>* why = nullptr);
   // Handshake on the connected socket for the host name, with the
-  // certificate chain and the name verified; none on any failure.
+  // certificate chain and the name verified; none on any failure. The
+  // server is told the host as its name (SNI), unless Url::address reads
+  // the host as an address: then it is told no name, and the leaf
+  // certificate must name the address (tlsAddressFault).
   Ref<TlsConnection> connect(SocketIO::Handle socket, const char* host, Ref<String>* why = nullptr);
 
   struct State;

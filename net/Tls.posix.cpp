@@ -260,8 +260,11 @@ Ref<TlsConnection> TlsClient::connect(SocketIO::Handle socket, const char* host,
   // The connection owns the context from here on, and frees it on failure.
   auto connection = make<LibTlsConnection>(ctx, static_cast<int>(socket));
   const std::string address = Url::address(host);
+  // A host written as an address is no server name (RFC 6066, section 3),
+  // and libtls leaves out only the forms of an address it knows ("127.1"
+  // it would send): such a host is handed no name at all.
   if (tls_configure(ctx, address.empty() ? state_->config : state_->addressConfig) != 0 ||
-      !connection->handshake(host)) {
+      !connection->handshake(address.empty() ? host : nullptr)) {
     if (why) *why = reasonOf(ctx);
     return nullptr;
   }

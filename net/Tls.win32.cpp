@@ -398,11 +398,14 @@ class SchannelConnection final : public TlsConnection {
  private:
   // Appends what one receive brings; its count as SocketIO::receive gives it.
   int32_t receiveMore();
+  // The name Schannel is given for the server: none for a host written as
+  // an address.
+  wchar_t* target() { return host_.empty() ? nullptr : const_cast<wchar_t*>(host_.c_str()); }
 
   Ref<Object> owner_;  // the client, whose credentials the session uses
   SocketIO::Handle socket_;
   CredHandle* credentials_;
-  std::wstring host_;
+  std::wstring host_;  // the server's name; empty for an address
   CtxtHandle context_{};
   bool haveContext_ = false;
   bool closed_ = false;
@@ -464,7 +467,7 @@ bool SchannelConnection::handshake(std::string& why) {
   SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
   ULONG attributes = 0;
   SECURITY_STATUS status =
-      InitializeSecurityContextW(credentials_, nullptr, const_cast<wchar_t*>(host_.c_str()), kContextFlags, 0, 0,
+      InitializeSecurityContextW(credentials_, nullptr, target(), kContextFlags, 0, 0,
                                  nullptr, 0, &context_, &outDesc, &attributes, nullptr);
   if (status != SEC_I_CONTINUE_NEEDED) {
     why = handshakeFault(status, incoming_);
@@ -481,7 +484,7 @@ bool SchannelConnection::handshake(std::string& why) {
     SecBufferDesc inDesc{SECBUFFER_VERSION, 2, in};
     out = SecBuffer{0, SECBUFFER_TOKEN, nullptr};
     outDesc = SecBufferDesc{SECBUFFER_VERSION, 1, &out};
-    status = InitializeSecurityContextW(credentials_, &context_, const_cast<wchar_t*>(host_.c_str()), kContextFlags,
+    status = InitializeSecurityContextW(credentials_, &context_, target(), kContextFlags,
                                         0, 0, &inDesc, 0, nullptr, &outDesc, &attributes, nullptr);
     if (status == SEC_E_INCOMPLETE_MESSAGE) {
       needInput = true;
@@ -592,7 +595,7 @@ void SchannelConnection::close() {
   SecBuffer out{0, SECBUFFER_TOKEN, nullptr};
   SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &out};
   ULONG attributes = 0;
-  InitializeSecurityContextW(credentials_, &context_, const_cast<wchar_t*>(host_.c_str()), kContextFlags, 0, 0,
+  InitializeSecurityContextW(credentials_, &context_, target(), kContextFlags, 0, 0,
                              nullptr, 0, nullptr, &outDesc, &attributes, nullptr);
   budget_.start(socket_, false, true);
   sendToken(socket_, budget_, out);
@@ -667,14 +670,17 @@ bool TlsClient::setupWithoutBundle(Ref<String>* why) {
 Ref<TlsConnection> TlsClient::connect(SocketIO::Handle socket, const char* host, Ref<String>* why) {
   if (!state_->ready || socket == SocketIO::kNoHandle || !host) return nullptr;
   std::wstring wideHost = WideText::wide(host);
-  auto connection = make<SchannelConnection>(self<Object>(), socket, &state_->credentials, wideHost);
+  // A host written as an address is no server name (RFC 6066, section 3):
+  // Schannel, which sends its target as one, is given none for it.
+  const std::string address = Url::address(host);
+  auto connection = make<SchannelConnection>(self<Object>(), socket, &state_->credentials,
+                                             address.empty() ? wideHost : std::wstring());
   std::string reason;
   PCCERT_CONTEXT server = nullptr;
   if (connection->handshake(reason)) {
     server = connection->serverCertificate();
     if (!server) reason = "the server sent no certificate";
   }
-  const std::string address = Url::address(host);
   bool trusted = server && verifyServer(server, state_->bundle, wideHost, address.empty(), reason);
   if (trusted && !address.empty()) {
     reason = tlsAddressFault(

@@ -19,14 +19,16 @@
 // its window, or Controller::mergeCorpus for a download), each in a fresh
 // process, and gives the peak over the file's size and over the budget of
 // opening it, the time, and whether it opened.
-// Target: every shape opened or refused, its peak within the budget (10x
-// the file and 64 MiB); the corpus opened with its peak under 3x.
+// Target: every shape opened or refused, its peak within the budget
+// (Controller::readingBudget: 10x the file, and what 100,000 of the
+// costliest runs take); the corpus opened with its peak under 3x.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -127,25 +129,28 @@ BENCHMARK(BM_FreshLoad)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3)->Unit(be
 // The hostile shapes: 0 to 3 about 10 MB each of one array of many tiny
 // elements; 4 the user-size corpus; 5 to 7 run.py results files of entries
 // only (each entry a run) of 10, 1.6 and 12.5 MB; 8 a corpus of 12.5 MB whose
-// "published" list holds run.py results files of 700 KB, each of which
-// opens alone; 9 the largest run.py file of short entries that opens (310 KB). The
-// shapes 6 to 8 are those that opened before runs were charged to the
-// budget, each taking 20 times its budget or more.
+// "published" list holds run.py results files of 700 KB; 9 a run.py file of
+// as many short entries as any document holds runs (100,000, 800 KB), which
+// opens; 10 and 11 a trimmed export of 150,000 runs of a benchmark, a target
+// and a best time (7.5 MB), the runs sharing their names (15,000 benchmarks
+// of 10 targets) or each with names of its own, which open. The shapes 6 to
+// 8 are those that opened before runs were charged to the budget, each
+// taking 20 times its budget or more.
 const char* const kHostileNames[] = {
     "empty-objects",        "empty-arrays",          "one-digit-numbers",       "deep-nesting",
     "user-size-corpus",     "run-py-entries",        "run-py-numbers-1.6MB",    "run-py-numbers-12.5MB",
-    "published-run-py-12.5MB", "run-py-numbers-310KB"};
+    "published-run-py-12.5MB", "run-py-numbers-100k", "trimmed-150k",   "trimmed-150k-own-names"};
 constexpr int kHostileShapes = sizeof kHostileNames / sizeof kHostileNames[0];
 
 // A run.py results file of about `bytes` made of entries alone, 17,576
 // languages of three letters to a benchmark: short entries of 8 bytes
 // ("abc":1) or long ones of 27, as run.py writes for two architectures
 // ("abc":0.00012345678 and "abc_x86_64":...).
-std::string runPyNumbers(size_t bytes, bool longEntries) {
+std::string runPyNumbers(size_t bytes, bool longEntries, size_t entries = SIZE_MAX) {
   std::string text = R"({"version":"v1","platform":"arm64","raw":{)";
-  for (uint32_t bench = 0; text.size() < bytes; ++bench) {
+  for (uint32_t bench = 0; text.size() < bytes && entries > 0; ++bench) {
     text += (bench ? ",\"b" : "\"b") + std::to_string(bench) + "\":{\"O2\":{";
-    for (uint32_t i = 0; i < 26 * 26 * 26 && text.size() < bytes; ++i) {
+    for (uint32_t i = 0; i < 26 * 26 * 26 && text.size() < bytes && entries > 0; ++i, --entries) {
       const char name[4] = {char('a' + i / 676), char('a' + i / 26 % 26), char('a' + i % 26), 0};
       text += std::string(i ? "," : "") + '"' + name;
       text += longEntries ? (i % 2 ? "_x86_64\":0.00012345678" : "\":0.000123456789") : "\":1";
@@ -169,7 +174,17 @@ std::string hostileText(int shape) {
     case 7:
       return runPyNumbers(12'500'000, true);
     case 9:
-      return runPyNumbers(310'000, false);
+      return runPyNumbers(SIZE_MAX, false, Controller::kRunsEveryDocumentHolds);
+    case 10:
+    case 11: {
+      std::string text = R"({"schema":"quorl-bench/1","runs":[)";
+      for (uint32_t i = 0; i < 150000; ++i) {
+        const uint32_t bench = shape == 10 ? i / 10 : i, target = shape == 10 ? i % 10 : i;
+        text += (i ? R"(,{"benchmark":"b)" : R"({"benchmark":"b)") + std::to_string(bench) + R"(","target":"t)" +
+                std::to_string(target) + R"(","best_us":)" + std::to_string(i * 7919 % 1000 + 1) + "}";
+      }
+      return text + "]}";
+    }
     case 8: {
       const std::string member = runPyNumbers(700'000, false);
       std::string text = R"({"contributions":[],"published":[)";
@@ -223,7 +238,7 @@ double baseline(int how) {
 // Args: the shape (kHostileNames), how (kHowNames). One fresh process an
 // iteration. Counters: the file's size, the peak over the file, and what
 // reading it took (the peak less the process's own, `base_MB`) over the
-// budget that reading it allows (10 times the file and 64 MiB); whether it
+// budget that reading it allows (Controller::readingBudget); whether it
 // opened. The time is the child's, from the first read.
 void BM_HostileOpen(benchmark::State& state) {
   const int shape = static_cast<int>(state.range(0));
@@ -241,7 +256,7 @@ void BM_HostileOpen(benchmark::State& state) {
     }
     state.SetIterationTime(ours.seconds);
   }
-  const double budget = 10 * size + double(64 << 20);
+  const double budget = double(Controller::readingBudget(uint64_t(size)));
   state.SetLabel(std::string(kHostileNames[shape]) + " " + kHowNames[how]);
   state.counters["file_MB"] = size / 1e6;
   state.counters["peak_MB"] = ours.peakBytes / 1e6;
@@ -256,6 +271,7 @@ BENCHMARK(BM_HostileOpen)
     ->Args({4, 1})
     ->ArgsProduct({{6, 7, 8}, {0, 1, 2}})
     ->ArgsProduct({{9}, {1, 2}})
+    ->ArgsProduct({{10, 11}, {1}})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

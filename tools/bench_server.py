@@ -51,6 +51,11 @@ Paths that misbehave on purpose (query parameters in brackets):
   /continue/P               a 100 Continue and a 103 Early Hints (with a Link
                             field) as soon as the head is in, then the body
                             read and P answered as usual
+  /servername               200, the server name (SNI) the connection's TLS
+                            handshake carried; empty when it carried none
+  /post/H                   GET: the corpus; any other method: the request
+                            read whole, then the bytes H (hexadecimal) as the
+                            whole reply
   /early[/S[/open]]         413 with a JSON "error" as soon as the head is in,
                             the body never read; then a close at once, over
                             TLS without its close notice (the client's sending
@@ -271,7 +276,7 @@ class Handler(socketserver.BaseRequestHandler):
 
     def dispatch(self, method, path, query, fields, raw, body):
         state = self.server.state
-        if path == "/benchmarks/corpus.php" or (path.startswith("/bigreply/") and method == "GET"):
+        if path == "/benchmarks/corpus.php" or (path.startswith(("/bigreply/", "/post/")) and method == "GET"):
             with state.lock:
                 accepted = list(state.accepted)
             self.reply(200, corpus_with(state.corpus, accepted), [("Content-Type", "application/json")])
@@ -279,6 +284,8 @@ class Handler(socketserver.BaseRequestHandler):
             self.submit(method, body)
         elif path == "/echo":
             self.reply(200, raw)
+        elif path == "/servername":
+            self.reply(200, (getattr(self.request, "server_name_seen", None) or "").encode("latin-1"))
         elif path.startswith("/status/"):
             code = int(path[len("/status/"):])
             self.reply(code, b"status %d" % code)
@@ -338,6 +345,8 @@ class Handler(socketserver.BaseRequestHandler):
             self.empties(int(path[len("/bigreply/"):]))
         elif path.startswith("/raw/"):
             self.send(binascii.unhexlify(path[len("/raw/"):]))
+        elif path.startswith("/post/"):
+            self.send(binascii.unhexlify(path[len("/post/"):]))
         elif path.startswith("/long/"):
             # /long/FIELD/N: a reply whose FIELD is N letters long, and a count
             field, _, n = path[len("/long/"):].partition("/")
@@ -466,9 +475,16 @@ class Server(socketserver.ThreadingTCPServer):
         super().process_request_thread(request, client_address)
 
 
+def note_server_name(connection, name, context):
+    """Keeps the server name (SNI) the client's handshake carried, for
+    /servername on the same connection."""
+    connection.server_name_seen = name
+
+
 def tls_context(cert, key, old=False):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
+    context.sni_callback = note_server_name
     if old:
         # Protocols a client must refuse; OpenSSL offers them only at
         # security level 0.

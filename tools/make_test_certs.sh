@@ -18,6 +18,10 @@
 #   dns-address.pem     only DNS entries written as addresses, 127.0.0.1 and ::1
 #   dns-wildcard.pem    only DNS:*.0.0.1
 #   cn-address.pem      no subjectAltName, its subject CN=127.0.0.1
+#   chain.pem           a leaf for 127.0.0.1, ::1 and localhost signed by an
+#                       intermediate authority that the test CA signed, the
+#                       file holding the leaf and then the intermediate, as
+#                       servers send a chain (chain.key the leaf's key)
 # The authority's own signature is a short one too, so that every chain the
 # tests build holds one. Usage: make_test_certs.sh DIR
 set -euo pipefail
@@ -109,6 +113,17 @@ issue ip-other-dns-right "IP:127.0.0.2,IP:::2,DNS:127.0.0.1,DNS:::1,DNS:localhos
 issue dns-address "DNS:127.0.0.1,DNS:::1"
 issue dns-wildcard "DNS:*.0.0.1"
 issue cn-address none 2 127.0.0.1
+
+# The intermediate names no address nor host: only the leaf serves them.
+openssl req -new $ec -keyout intermediate.key -out intermediate.csr -subj "/CN=quorl test intermediate" 2>/dev/null
+extensions intermediate.ext ""
+openssl x509 -req -in intermediate.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -out intermediate.pem \
+  -extfile intermediate.ext 2>/dev/null
+request chain "IP:127.0.0.1,IP:::1,DNS:localhost"
+openssl x509 -req -in chain.csr -CA intermediate.pem -CAkey intermediate.key -CAcreateserial -days 2 -out chain.leaf \
+  -extfile chain.ext 2>/dev/null
+cat chain.leaf intermediate.pem >chain.pem
+rm -f intermediate.csr intermediate.ext intermediate.key intermediate.pem chain.csr chain.ext chain.leaf
 
 dated() { # name, start, end (YYYYMMDDHHMMSSZ)
   request "$1" "$server"

@@ -71,6 +71,13 @@ elif [ "$network" = 1 ]; then
   # of empty objects: a 200 whose reply is not read past its cap.
   check network-big-reply QUORL_BENCH_SERVER="$QUORL_TEST_SERVER/bigreply/209715200?" "${runner[@]}" \
     --selftest selftest.json
+  # A 200 whose Content-Length cannot be read: the run was taken all the
+  # same, only its reply is lost.
+  reply=$(printf 'HTTP/1.1 200 OK\r\nContent-Length: eleven\r\n\r\n{"id": 1}' | od -An -tx1 | tr -d ' \n')
+  check network-bad-length QUORL_BENCH_SERVER="$QUORL_TEST_SERVER/post/$reply?" "${runner[@]}" --selftest selftest.json
+  # A server that reads the whole run and closes without a word: the run may
+  # be on it.
+  check network-closed QUORL_BENCH_SERVER="$QUORL_TEST_SERVER/post/?" "${runner[@]}" --selftest selftest.json
 else
   for sample in "$root"/samples/*.json; do
     name=$(basename "$sample" .json)

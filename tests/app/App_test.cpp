@@ -498,7 +498,7 @@ TEST_F(App, AMalformedServerAddressSendsNothing) {
   for (const auto& [server, why] : cases) {
     setServer(server);
     menu(3);
-    EXPECT_EQ(take(), std::string("Submitting...\nSubmit failed: ") + why + "\n") << server;
+    EXPECT_EQ(take(), std::string("Submitting...: selftest.json\nSubmit failed for selftest.json: ") + why + "\n") << server;
     EXPECT_EQ(controller->publishBox->state, 1) << server;
     menu(1);
     EXPECT_EQ(take(), std::string("Fetching the corpus...\nCould not read the corpus: ") + why + "\n") << server;

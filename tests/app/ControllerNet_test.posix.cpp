@@ -95,7 +95,7 @@ TEST_F(Server, DownloadAndSubmit) {
   const Ref<Contribution> own = controller->ownContribution;
   setServer("/bigreply/209715200?");
   menu(3);
-  EXPECT_EQ(take(), "Submitting...\nSubmitted; the server's reply could not be read\n");
+  EXPECT_EQ(take(), "Submitting...: selftest.json\nSubmitted selftest.json; the server's reply could not be read\n");
   EXPECT_EQ(controller->ownContribution, own);
   EXPECT_EQ(controller->dataSet->contributions().count(), afterFirst);
   EXPECT_EQ(controller->rows->count(), 19u + 31u);
@@ -103,13 +103,13 @@ TEST_F(Server, DownloadAndSubmit) {
   click(controller->publishBox);
   setServer("");
   menu(3);
-  EXPECT_EQ(take(), "Submitting...\nSubmitted; the corpus holds 2 contribution(s); the run's id: 1\n");
+  EXPECT_EQ(take(), "Submitting...: selftest.json\nSubmitted selftest.json; the corpus holds 2 contribution(s); the run's id: 1\n");
   EXPECT_EQ(controller->publishBox->state, 0);
   click(button("Submit to the corpus"));
   EXPECT_EQ(take(), tick);
   click(controller->publishBox);
   click(button("Submit to the corpus"));
-  EXPECT_EQ(take(), "Submitting...\nThe server refused the run (429): this contribution was just submitted\n");
+  EXPECT_EQ(take(), "Submitting...: selftest.json\nThe server refused the run of selftest.json (429): this contribution was just submitted\n");
 
   // The corpus now holds the user's own runs, which are loaded already.
   menu(1);
@@ -139,24 +139,25 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
   // Menu item (0: open, -1: metric), a line before the failure's, the failure's (start, or whole line), the end,
   // the allocations at least (fewer sanitized), and the failure's line once the request may have gone out.
   const struct { int32_t item; std::string first, failed, done; uint64_t least; std::string sent; } actions[] = {
-      {0, "", "Could not read (it would take too much memory to open): selftest.json\n", "Opened 19 runs: selftest.json\n",
-       300},
+      {0, "", "Could not read (it would take too much memory to open: the system's memory ran out ",
+       "Opened 19 runs: selftest.json\n", 300},
       {1, "Fetching the corpus...\n", "Could not read the corpus: ",
        "Fetching the corpus...\nDownloaded 31 runs in 2 result sets (30 runs with no best time).\n", 300},
-      // Whether the run may have reached the server is said; the last that did is a repeat.
-      {3, "Submitting...\n", "Submit failed: not enough memory\n",
-       "Submitting...\nThe server refused the run (429): this contribution was just submitted\n", 20,
-       "Submit failed: not enough memory; the run may have reached the server\n"},
+      // Whether the run may have reached the server is said, and then the tick is spent, unless the server
+      // answered: then its status decides, the reply unread. The last that did is a repeat.
+      {3, "Submitting...: selftest.json\n", "Submit failed for selftest.json: not enough memory\n",
+       "Submitting...: selftest.json\nThe server refused the run of selftest.json (429): this contribution was just "
+       "submitted\n", 20, "Submit failed for selftest.json: not enough memory; the run may have reached the server\n"},
       {-1, "", std::string(Controller::kNoMemory) + "\n", "", 3},
       // An action that runs out, and the views' rebuild after it too (at the nth call to the driver after).
       {-2, "", std::string(Controller::kNoMemory) + "\n", std::string(Controller::kNoMemory) + "\n", 5},
   };
   for (const auto& k : actions) {
-    if (k.item == 3) controller->publishBox->state = 1;
     if (k.item == -1) controller->metricPopUp->selectedIndex = 1;
     const std::string before = state();
     uint64_t n = 1, firstSent = 0;  // firstSent: the first failing allocation after the request went out
     for (take();; ++n) {
+      if (k.item == 3) controller->publishBox->state = 1;
       Ref<UXEvent> event = make<UXEvent>();
       if (k.item > 0) driver->postMenu(0, k.item), driver->nextEvent(0, *event);
       uint64_t calls = k.item == -2 ? n : 0;
@@ -175,7 +176,9 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
       } else {
         // Before the request goes out the plain words, and from then on always the warning.
         if (!firstSent && last == k.sent) firstSent = n;
-        ASSERT_EQ(last, firstSent ? k.sent : k.failed) << n << ": " << said;
+        const bool answered = last == "The server refused the run of selftest.json (429); its reply could not be read\n";
+        ASSERT_EQ(answered ? k.sent : last, firstSent ? k.sent : k.failed) << n << ": " << said;
+        ASSERT_EQ(controller->publishBox->state, firstSent && !answered ? 0 : 1) << n << ": " << said;
       }
       ASSERT_EQ(std::count(last.begin(), last.end(), '\n'), 1) << n << ": " << said;
       ASSERT_EQ(state(), before) << "failing allocation " << n;
@@ -214,7 +217,15 @@ TEST_F(Server, ServerFailures) {
   std::string pastItsSize(1024, 0);
   pastItsSize.resize(std::snprintf(pastItsSize.data(), 1024, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n%zx\r\n%.*s%zx\r\n%s\r\n0\r\n\r\n",
                                    cut, int(cut + 2), corpus.c_str(), corpus.size() - cut - 2, corpus.c_str() + cut + 2));
-  const std::string kUnread = "Submitted; the server's reply could not be read\n";
+  // The outcomes of submitting selftest.json: taken, failed, refused.
+  const auto taken = [](const std::string& rest) { return "Submitted selftest.json; " + rest + "\n"; };
+  const auto failed = [](const std::string& why) { return "Submit failed for selftest.json: " + why; };
+  const auto refused = [](const std::string& rest) { return "The server refused the run of selftest.json " + rest + "\n"; };
+  const std::string kUnread = taken("the server's reply could not be read"), kMayHave = "; the run may have reached the server\n";
+  const auto length = [](const std::string& field) {
+    return "/raw/" + hexOf("HTTP/1.1 200 OK\r\n" + field + "\r\nConnection: close\r\n\r\n{\"id\": 1}") + "?";
+  };
+  const char* badLength = "Could not read the corpus: malformed response (bad Content-Length)\n";
   const struct {
     const char* name;
     std::string server;  // empty: the server's own address plus suffix
@@ -224,7 +235,7 @@ TEST_F(Server, ServerFailures) {
     bool silent = false;  // a short I/O time-out: the server never answers, whatever the load
   } cases[] = {
       {"error status", "", "/status/500?p=", "Could not read the corpus: the server answered 500",
-       "The server refused the run (500) and gave no reason\n"},
+       refused("(500) and gave no reason")},
       // A 2xx took the run, whatever follows its head; nothing misframed is read as a corpus.
       {"garbage with 200", "", "/echo?p=", "Could not read the corpus: not JSON (byte 0)", kUnread},
       {"202 not JSON", "", rawReply(202, "k"), "Could not read the corpus: not JSON (byte 0)", kUnread},
@@ -233,59 +244,71 @@ TEST_F(Server, ServerFailures) {
        "Could not read the corpus: short body (8 of 99 bytes)\n", kUnread},
       {"a chunk 2 bytes past its size", "", "/raw/" + hexOf(pastItsSize) + "?",
        "Could not read the corpus: malformed chunked body\n", kUnread},
+      {"a length past 32 bits", "", length("Content-Length: 99999999999"), badLength, kUnread},
+      {"a length in words", "", length("Content-Length: eleven"), badLength, kUnread},
+      {"two lengths", "", length("Content-Length: 11\r\nContent-Length: 12"), badLength, kUnread},
+      {"a negative length", "", length("Content-Length: -1"), badLength, kUnread},
+      // Any other status refused it, whatever follows its head.
       {"503 cut short", "", "/raw/" + hexOf("HTTP/1.1 503 No\r\nContent-Length: 99\r\n\r\n{\"id\": 1") + "?",
-       "Could not read the corpus: short body (8 of 99 bytes)\n", "Submit failed: short body (8 of 99 bytes)\n"},
+       "Could not read the corpus: short body (8 of 99 bytes)\n", refused("(503); its reply could not be read")},
       {"no such path", "", "/nowhere", "Could not read the corpus: the server answered 404",
-       "The server refused the run (404) and gave no reason\n"},
-      {"refused connection", "http://127.0.0.1:1", "", "Could not read the corpus: ", "Submit failed: "},
-      {"silent server", "http://127.0.0.1:" + std::to_string(server->ports["silent"]), "",
-       "Could not read the corpus: the server did not answer within 0.3 s\n",
-       "Submit failed: the server did not answer within 0.3 s\n", true},
-      {"closed without reply", "", "/close?p=", "Could not read the corpus: ", "Submit failed: "},
+       refused("(404) and gave no reason")},
+      // Nothing went out: the plain words, and the tick stays.
+      {"refused connection", "http://127.0.0.1:1", "", "Could not read the corpus: ",
+       failed("cannot connect to 127.0.0.1:1\n")},
       {"too long a server", "http://127.0.0.1:1/" + std::string(4096, 'p'), "",
        "Could not read the corpus: QUORL_BENCH_SERVER is longer than 4095 bytes\n",
-       "Submit failed: QUORL_BENCH_SERVER is longer than 4095 bytes\n"},
+       failed("QUORL_BENCH_SERVER is longer than 4095 bytes\n")},
+      // The whole run went out, and nothing came back: it may be on the server, and the tick is spent.
+      {"silent server", "http://127.0.0.1:" + std::to_string(server->ports["silent"]), "",
+       "Could not read the corpus: the server did not answer within 0.3 s\n",
+       failed("the server did not answer within 0.3 s" + kMayHave), true},
+      {"closed after reading the body", "", "/close?p=", "Could not read the corpus: ",
+       failed("the server sent nothing back" + kMayHave)},
+      {"a head cut short", "", "/raw/" + hexOf("HTTP/1.1 200 OK\r\nContent-") + "?", "Could not read the corpus: ",
+       failed("malformed response (no end of headers)" + kMayHave)},
       {"refusal with 200", "", rawReply(200, R"({"error": "quota \u001b[31mexceeded\r\nSubmitted as 7\u0085"})"),
        "The corpus had no contributions.",
-       "The server refused the run (200): quota \\x1B[31mexceeded\\r\\nSubmitted as 7\\xC2\\x85\n"},
+       refused("(200): quota \\x1B[31mexceeded\\r\\nSubmitted as 7\\xC2\\x85")},
       {"interim replies first", "",
        rawReply(200, R"({"id": "r-1", "count": 5})",
                 "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"),
-       "The corpus had no contributions.", "Submitted; the corpus holds 5 contribution(s); the run's id: r-1\n"},
+       "The corpus had no contributions.", taken("the corpus holds 5 contribution(s); the run's id: r-1")},
       {"201 Created", "", rawReply(201, R"({"id": "r-2", "count": 6})"), "The corpus had no contributions.",
-       "Submitted; the corpus holds 6 contribution(s); the run's id: r-2\n"},
+       taken("the corpus holds 6 contribution(s); the run's id: r-2")},
       {"2xx without id nor reason", "", rawReply(202, R"({"count": 7})"), "The corpus had no contributions.",
-       "Submitted; the corpus holds 7 contribution(s); the server gave the run no id\n"},
+       taken("the corpus holds 7 contribution(s); the server gave the run no id")},
+      {"an empty reason", "", rawReply(403, R"({"error": ""})"), "Could not read the corpus: the server answered 403",
+       refused("(403) and gave an empty reason")},
       {"IPv6 literal", server->url("http6").empty() ? "" : server->url("http6") + "/status/503?p=", "/status/503?p=",
-       "Could not read the corpus: the server answered 503", "The server refused the run (503) and gave no reason\n"},
+       "Could not read the corpus: the server answered 503", refused("(503) and gave no reason")},
       {"forged second line", "", rawReply(200, R"({"id": "\u001b]0;owned\u0007\u001b[2J\nSubmitted as real-id", "count": 1})"),
        "The corpus had no contributions.",
-       "Submitted; the corpus holds 1 contribution(s); the run's id: \\x1B]0;owned\\x07\\x1B[2J\\nSubmitted as real-id\n"},
+       taken("the corpus holds 1 contribution(s); the run's id: \\x1B]0;owned\\x07\\x1B[2J\\nSubmitted as real-id")},
       {"escapes as letters, a reversing mark", "", rawReply(200, R"({"error": "quota \\x1B[31m \u202egnp.exe"})"),
-       "The corpus had no contributions.", "The server refused the run (200): quota \\\\x1B[31m \\xE2\\x80\\xAEgnp.exe\n"},
+       "The corpus had no contributions.", refused("(200): quota \\\\x1B[31m \\xE2\\x80\\xAEgnp.exe")},
       // Long texts: the words first, then the text's first 512 bytes.
-      {"a 40 kB reason", "", "/long/error/40000?", "The corpus had no contributions.",
-       "The server refused the run (200): " + longText + "\n"},
+      {"a 40 kB reason", "", "/long/error/40000?", "The corpus had no contributions.", refused("(200): " + longText)},
       {"a 60 kB id", "", "/long/id/60000?", "The corpus had no contributions.",
-       "Submitted; the corpus holds 1 contribution(s); the run's id: " + longText + "\n"},
+       taken("the corpus holds 1 contribution(s); the run's id: " + longText)},
       // What the server writes never reads as the program's words, nor as another text: an id or a reason
       // that the words for none would give, one that ends in an ellipsis, one with invisible characters.
       {"an id of a question mark", "", rawReply(200, R"({"id": "?", "count": 2})"), "The corpus had no contributions.",
-       "Submitted; the corpus holds 2 contribution(s); the run's id: ?\n"},
+       taken("the corpus holds 2 contribution(s); the run's id: ?")},
       {"a reason of the words for none", "", rawReply(403, R"({"error": "no reason given"})"),
-       "Could not read the corpus: the server answered 403", "The server refused the run (403): no reason given\n"},
+       "Could not read the corpus: the server answered 403", refused("(403): no reason given")},
       {"a reason that ends in an ellipsis", "", rawReply(429, R"({"error": "busy, try again\u2026"})"),
-       "Could not read the corpus: the server answered 429", "The server refused the run (429): busy, try again\\\xE2\x80\xA6\n"},
+       "Could not read the corpus: the server answered 429", refused("(429): busy, try again\\\xE2\x80\xA6")},
       {"invisible characters", "", rawReply(200, R"({"id": "r\u200b-1\ufeff\u00ad\udb40\udc01", "count": 3})"),
        "The corpus had no contributions.",
-       "Submitted; the corpus holds 3 contribution(s); the run's id: r\\xE2\\x80\\x8B-1\\xEF\\xBB\\xBF\\xC2\\xAD\\xF3\\xA0\\x80\\x81\n"},
+       taken("the corpus holds 3 contribution(s); the run's id: r\\xE2\\x80\\x8B-1\\xEF\\xBB\\xBF\\xC2\\xAD\\xF3\\xA0\\x80\\x81")},
       // Replies without a body by their status: what follows the head is not read as one. A 204 took the run.
       {"204 followed by a corpus", "", rawReply(204, corpus), "Could not read the corpus: the server answered 204\n",
-       "Submitted; the server gave the run no id\n"},
+       taken("the server gave the run no id")},
       {"304 followed by a corpus", "", rawReply(304, corpus), "Could not read the corpus: the server answered 304\n",
-       "The server refused the run (304) and gave no reason\n"},
+       refused("(304) and gave no reason")},
       {"204 announcing 50 bytes", "", "/raw/" + hexOf("HTTP/1.1 204 No Content\r\nContent-Length: 50\r\n\r\n") + "?",
-       "Could not read the corpus: the server answered 204\n", "Submitted; the server gave the run no id\n"},
+       "Could not read the corpus: the server answered 204\n", taken("the server gave the run no id")},
   };
   for (const auto& k : cases) {
     Http::limits() = saved;
@@ -299,7 +322,11 @@ TEST_F(Server, ServerFailures) {
     if (controller->publishBox->state == 0) click(controller->publishBox);  // a submission spends the tick
     menu(3);
     const std::string submitted = take();
-    EXPECT_EQ(submitted.rfind(std::string("Submitting...\n") + k.submit, 0), 0u) << k.name << ": " << submitted;
+    EXPECT_EQ(submitted.rfind("Submitting...: selftest.json\n" + k.submit, 0), 0u) << k.name << ": " << submitted;
+    // The tick is spent by a run that was taken or may have been, and by nothing else.
+    EXPECT_EQ(controller->publishBox->state == 0,
+              submitted.find("\nSubmitted ") != std::string::npos || submitted.ends_with(kMayHave))
+        << k.name;
     said += submitted;
     // The status line shows what standard output printed last.
     EXPECT_EQ(std::string(controller->statusLabel->title) + "\n", said.substr(said.rfind('\n', said.size() - 2) + 1))
@@ -313,22 +340,25 @@ TEST_F(Server, ServerFailures) {
 }
 
 // The corpus's count is told as the server wrote it when it is a whole number from 0 to 2^64 - 1, written
-// as an integer; anything else is no count, and the status line states none rather than a made-up one.
-TEST_F(Server, TheCountIsToldAsTheServerWroteIt) {
+// as an integer; anything else is no count, and the status line states none rather than a made-up one. The
+// run's id is told as the server wrote it: a text as it is, a number as its literal, whatever a double would
+// make of it; anything else is no id, and an empty one is told in words.
+TEST_F(Server, TheCountAndTheIdAreToldAsTheServerWroteThem) {
   open();
   controller->loadFile(S(samplePath("selftest.json").c_str()));
   take();
-  // The status line after a reply of this count; shown "" for no count.
-  const auto checks = [&](const std::string& count, const std::string& shown, bool countFirst = false) {
-    const std::string reply = count.empty() ? R"({"id": "r"})"
-                              : countFirst  ? R"({"count": )" + count + R"(, "id": "r"})"
-                                            : R"({"id": "r", "count": )" + count + "}";
+  // The status line after a reply of this count and id; shown "" for no count.
+  const auto checks = [&](const std::string& count, const std::string& shown, bool countFirst = false,
+                          const std::string& id = "\"r\"", const std::string& told = "the run's id: r") {
+    const std::string reply = count.empty() ? R"({"id": )" + id + "}"
+                              : countFirst  ? R"({"count": )" + count + R"(, "id": )" + id + "}"
+                                            : R"({"id": )" + id + R"(, "count": )" + count + "}";
     setServer(rawReply(200, reply));
     if (controller->publishBox->state == 0) click(controller->publishBox);
     menu(3);
-    EXPECT_EQ(take(), "Submitting...\nSubmitted; " +
+    EXPECT_EQ(take(), "Submitting...: selftest.json\nSubmitted selftest.json; " +
                           (shown.empty() ? std::string() : "the corpus holds " + shown + " contribution(s); ") +
-                          "the run's id: r\n")
+                          told + "\n")
         << reply;
   };
   const std::pair<const char*, const char*> cases[] = {
@@ -339,7 +369,12 @@ TEST_F(Server, TheCountIsToldAsTheServerWroteIt) {
       {"{\"n\": 7}", ""}, {"", ""},  // no count at all
   };
   for (const auto& [count, shown] : cases) checks(count, shown);
-  // Generated counts: integers of every size and sign, and numbers written with a fraction or an exponent.
+  const char* ids[] = {"100000000000000000001", "18446744073709551616", "12.50", "1E+3", "1e400", "-0", "true"};
+  for (const char* id : ids) checks("", "", false, id, std::string("the run's id: ") + id);
+  for (const char* none : {"null", "[1]", "{}"}) checks("", "", false, none, "the server gave the run no id");
+  checks("", "", false, "\"\"", "the server gave the run an empty id");
+  // Generated counts: integers of every size and sign, and numbers written with a fraction or an exponent,
+  // each the id too.
   std::mt19937_64 rng(6);
   for (int round = 0; round < test::rounds(300); round++) {
     const uint64_t value = rng() >> (rng() % 64);
@@ -349,7 +384,7 @@ TEST_F(Server, TheCountIsToldAsTheServerWroteIt) {
       case 1: written += rng() % 2 ? ".0" : "e0", shown = ""; break;
       default: break;
     }
-    checks(written, shown, true);
+    checks(written, shown, true, written, "the run's id: " + written);
   }
 }
 
@@ -365,7 +400,13 @@ TEST_F(Server, ARefusalBeforeTheRunIsAllSentIsHeard) {
   // answer comes as soon as the server has read the head, however loaded the machine.
   setServer("/early/120?");
   menu(3);
-  EXPECT_EQ(take(), "Submitting...\nThe server refused the run (413): a contribution is at most 1 MB\n");
+  EXPECT_EQ(take(), "Submitting...: big.json\nThe server refused the run of big.json (413): a contribution is at most 1 MB\n");
+  // A server that reads nothing never had the whole run: the plain words, and the tick stays.
+  Http::limits().ioTimeoutMs = 300;
+  setenv("QUORL_BENCH_SERVER", ("http://127.0.0.1:" + std::to_string(server->ports["silent"])).c_str(), 1);
+  menu(3);
+  EXPECT_EQ(take(), "Submitting...: big.json\nSubmit failed for big.json: the request could not be sent\n");
+  EXPECT_EQ(controller->publishBox->state, 1);
 }
 
 // The self test's network checks end to end against a fresh server.
@@ -409,9 +450,13 @@ TEST_F(Server, NetworkSelfTest) {
   setenv("QUORL_BENCH_SERVER", hostile.url("http").c_str(), 1);
   out->clear();
   EXPECT_EQ(quorlMain(3, argv, [&](const Ref<Controller>& c) { c->transcript = out; }), 1);
-  EXPECT_NE(str(out).find("FAIL: corpus download: it would take too much memory to open\nFAIL: 1 check(s)\n"),
+  // Which limit it met, and where.
+  const std::string budget = std::to_string(Controller::readingBudget(dense.size() + 2) >> 20);
+  EXPECT_NE(str(out).find("FAIL: corpus download: it would take too much memory to open: the " + budget +
+                          " MiB allowed for its size and its runs ran out "),
             std::string::npos)
       << str(out);
+  EXPECT_NE(str(out).find("\nFAIL: 1 check(s)\n"), std::string::npos) << str(out);
 }
 
 }  // namespace

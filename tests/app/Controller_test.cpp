@@ -90,7 +90,11 @@ TEST_F(ControllerModel, UnreadableFilesKeepTheLoadedData) {
   const auto notJson = [](size_t at) { return "not JSON (byte " + std::to_string(at) + ")"; };
   const std::string cut = corpus.substr(0, corpus.size() / 2);
   const std::string notUtf16 = "not valid UTF-16 text";
-  const std::string tooMuchMemory = "it would take too much memory to open";
+  // Which limit a file met, the budget of its size, and how far it was read.
+  const auto tooMuchMemory = [](size_t bytes, const std::string& where) {
+    return "it would take too much memory to open: the " + std::to_string(Controller::readingBudget(bytes) >> 20) +
+           " MiB allowed for its size and its runs ran out " + where;
+  };
   std::string runPy = R"({"raw":{"b":{"O2":{"c0":1)";
   for (int i = 1; i < 300000; ++i) runPy += ",\"c" + std::to_string(i) + "\":1";
   struct Case {
@@ -137,8 +141,9 @@ TEST_F(ControllerModel, UnreadableFilesKeepTheLoadedData) {
        "lone.json", notUtf16},
       // Values that would take memory at many times the file's size.
       {"a megabyte of empty objects", dir.write("dense.json", "[" + repeated("{},", 350000) + "{}]"), "dense.json",
-       tooMuchMemory},
-      {"3 MB of run.py entries, each a run", dir.write("run.json", runPy + "}}}}"), "run.json", tooMuchMemory},
+       tooMuchMemory(1050004, "at 51% of it")},
+      {"3 MB of run.py entries, each a run", dir.write("run.json", runPy + "}}}}"), "run.json",
+       tooMuchMemory(runPy.size() + 4, "once it was read")},
   };
 #ifndef _WIN32
   // Nothing here is read: a pipe with no writer and an endless device are
@@ -240,6 +245,44 @@ TEST_F(ControllerModel, HugeFileIsRefusedBySize) {
   }
 }
 #endif
+
+// Every document holds as many runs as any document may, whatever few bytes each takes (runs of a time alone,
+// run.py numbers); beyond that its runs are held by its bytes: a trimmed export's 150,000 runs of a benchmark,
+// a target and a best time, 7.5 MB, open. Twice the share of the shortest runs is refused in the words of the
+// limit it met.
+TEST_F(ControllerModel, EveryDocumentHoldsItsShareOfRunsWhateverTheirShape) {
+  const uint32_t n = uint32_t(Controller::kRunsEveryDocumentHolds);
+  const auto runs = [](uint32_t count, const auto& run) {
+    std::string text = R"({"schema":"quorl-bench/1","runs":[)";
+    for (uint32_t i = 0; i < count; ++i) text += (i ? "," : "") + run(i);
+    return text + "]}";
+  };
+  const auto timeAlone = [](uint32_t i) { return R"({"best_us":)" + std::to_string(i + 1) + "}"; };
+  std::string runPy = R"({"platform":"arm64","raw":{)";  // 17,576 languages of three letters to a benchmark
+  for (uint32_t i = 0, l = 0; i < n; ++i, l = i % 17576) {
+    if (l == 0) runPy += (i ? "}}," : "") + std::string("\"b") + std::to_string(i / 17576) + "\":{\"O2\":{";
+    runPy += std::string(l ? "," : "") + '"' + char('a' + l / 676) + char('a' + l / 26 % 26) + char('a' + l % 26) + "\":1";
+  }
+  const struct { std::string text; uint32_t runs; std::string refusal = ""; } cases[] = {
+      {runs(n, timeAlone), n},
+      {runPy + "}}}}", n},
+      {runs(150000, [](uint32_t i) {
+         return R"({"benchmark":"b)" + std::to_string(i / 10) + R"(","target":"t)" + std::to_string(i % 10) +
+                R"(","best_us":)" + std::to_string(i * 7919 % 1000 + 1) + "}";
+       }), 150000},
+      {runs(2 * n, timeAlone), 0, " MiB allowed for its size and its runs ran out at 94% of it"},
+  };
+  for (const auto& k : cases) {
+    const Controller::Reading reading = Controller::readDocument(S(k.text.c_str()), S("f"));
+    uint32_t made = 0;
+    for (uint32_t i = 0; reading.contributions && i < reading.contributions->count(); ++i)
+      made += cast<Contribution>(reading.contributions->get(i))->runs->count();
+    EXPECT_EQ(made, k.runs) << k.text.substr(0, 40);
+    EXPECT_EQ(str(reading.failureText()), k.runs ? "" : "it would take too much memory to open: the " +
+                                                            std::to_string(Controller::readingBudget(k.text.size()) >> 20) +
+                                                            k.refusal);
+  }
+}
 
 // Only a file that is one contribution document becomes the user's own: a
 // corpus or an array holds other people's results.
@@ -510,14 +553,17 @@ TEST_F(ControllerModel, DownloadReplacesThePreviousDownload) {
 
   c->mergeCorpus(S(R"({"contributions":[]})"));
   c->mergeCorpus(S("<html>"));
-  c->mergeCorpus(S((R"({"contributions":[)" + repeated("{},", 350000) + "{}]}").c_str()));
+  const std::string dense = R"({"contributions":[)" + repeated("{},", 350000) + "{}]}";
+  c->mergeCorpus(S(dense.c_str()));
   c->mergeCorpus(String::withBytes("\xFF\xFE{\0}", 5));
   Net::_reset();
   c->mergeCorpus(nullptr);
   EXPECT_EQ(take(),
             "The corpus had no contributions.\nCould not read the corpus: not JSON (byte 0)\n"
-            "Could not read the corpus: it would take too much memory to open\n"
-            "Could not read the corpus: not valid UTF-16 text\n"
+            "Could not read the corpus: it would take too much memory to open: the " +
+                std::to_string(Controller::readingBudget(dense.size()) >> 20) +
+                " MiB allowed for its size and its runs ran out at 51% of it\n"
+                "Could not read the corpus: not valid UTF-16 text\n"
             "Could not read the corpus: unknown error\n");
   EXPECT_EQ(contributions(), 3u);
 }

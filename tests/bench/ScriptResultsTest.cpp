@@ -114,6 +114,11 @@ TEST(LoadBudget, EveryReaderSpendsWhatItMakes) {
     EXPECT_EQ(exact.spent, budget.spent) << k.name;
     JSON::Budget tooSmall{budget.spent - 1, kShare};
     EXPECT_THROW(Contribution::loadObject(document, S("f"), &tooSmall), std::bad_alloc) << k.name;
+    // Runs spend from what is set aside for them; the rest only what its contributions take.
+    JSON::Budget aside{UINT64_MAX, kShare, 0, UINT64_MAX};
+    const uint64_t sets = Contribution::loadObject(document, S("f"), &aside)->count();
+    EXPECT_EQ(aside.spent, sets * Contribution::kContributionBytes) << k.name;
+    EXPECT_EQ(aside.spent + aside.runsSpent, noShare.spent + uint64_t(k.perObjectShares) * kShare) << k.name;
   }
 }
 

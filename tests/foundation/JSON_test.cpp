@@ -247,10 +247,20 @@ TEST(JSONReaderTest, ABudgetGivesUpTheShapesThatCostMostPerByte) {
     const auto objects = uint64_t(std::count(k.text.begin(), k.text.end(), '{'));
     EXPECT_EQ(unbounded.spent - noShare.spent, 384 * objects) << k.name;
     EXPECT_GE(noShare.spent, k.made) << k.name;
+    // What is set aside for runs takes the objects' shares, and nothing else.
+    JSON::Budget aside{UINT64_MAX, 384, 0, 384 * objects};
+    JSON::_parseBytes(bytes, length, aside);
+    EXPECT_EQ(aside.spent, noShare.spent) << k.name;
+    EXPECT_EQ(aside.runsSpent, 384 * objects) << k.name;
     JSON::Budget exact{unbounded.spent, 384}, byteLess{unbounded.spent - 1, 384};
     EXPECT_TRUE(JSON::_parseBytes(bytes, length, exact)) << k.name;
     EXPECT_EQ(exact.spent, unbounded.spent) << k.name;
+    EXPECT_FALSE(exact.exceeded || budget.exceeded != k.refused) << k.name;
     EXPECT_THROW(JSON::_parseBytes(bytes, length, byteLess), std::bad_alloc) << k.name;
+    // Refused, it tells that its own limit was met, and where.
+    EXPECT_TRUE(byteLess.exceeded) << k.name;
+    EXPECT_EQ(byteLess.stoppedAt, length) << k.name;
+    EXPECT_EQ(budget.stoppedAt != kNotFound, k.refused) << k.name;
   }
 }
 
@@ -266,6 +276,8 @@ TEST(JSONReaderTest, ABudgetRefusesALongArrayOfNumbersEarly) {
   EXPECT_THROW(JSON::_parseBytes(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), budget),
                std::bad_alloc);
   EXPECT_TRUE(pool::_failAllocationForTesting(0)) << "5,000 allocations made before the refusal";
+  EXPECT_TRUE(budget.exceeded);
+  EXPECT_LT(budget.stoppedAt, 16000u);
 }
 
 // ---------------------------------------------------------------------------
@@ -877,6 +889,16 @@ TEST(JSONRoundTripTest, RandomNumbersComeBackAsTheSameNumbers) {
   std::string expected = "[";
   for (size_t i = 0; i < texts.size(); ++i) expected += (i ? "," : "") + write(parse(texts[i]));
   EXPECT_EQ(write(parse(doc + "]")), expected + "]");
+  // Kept as written, each is told as its very text and stays the number it reads as.
+  JSON::Budget any;
+  const std::string all = doc + "]";
+  Ref<Array> kept = cast<Array>(JSON::_parseBytes(reinterpret_cast<const uint8_t*>(all.data()), uint32_t(all.size()), any, true));
+  ASSERT_TRUE(kept && kept->count() == texts.size());
+  for (uint32_t i = 0; i < kept->count(); ++i) {
+    ASSERT_EQ(bytesOf(kept->get(i)->description()), texts[i]);
+    ASSERT_TRUE(kept->get(i)->equals(parse(texts[i]))) << texts[i];
+  }
+  EXPECT_EQ(write(kept), expected + "]");
 }
 
 TEST(JSONRoundTripTest, ACorpusShapedDocumentIsStable) {

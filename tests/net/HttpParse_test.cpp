@@ -62,7 +62,7 @@ TEST(HttpParse, ContentLengthIsStrictAndNeverWraps) {
       {"0", true, ""},
       {"4294967301", false, ""},  // used to wrap to 5
       {"99999999999999999999", false, ""},
-      // A malformed value fails the reply rather than framing a guess.
+      // A malformed value reads no body rather than framing a guess; the status and fields stand.
       {"", false, ""},
       {"abc", false, ""},
       {"5abc", false, ""},
@@ -80,9 +80,10 @@ TEST(HttpParse, ContentLengthIsStrictAndNeverWraps) {
       EXPECT_EQ(r->error, nullptr);
       EXPECT_TRUE(framed);
     } else {
-      EXPECT_EQ(r->status, 0u);
+      EXPECT_EQ(r->status, 200u);
       EXPECT_EQ(str(r->error), "malformed response (bad Content-Length)");
       EXPECT_EQ(r->body->length(), 0u);
+      EXPECT_FALSE(framed);
     }
   }
 }

@@ -369,19 +369,27 @@ TEST_F(Https, RefusedHandshakesSayWhy) {
 // Dates in either form (a UTCTime holds 1950 to 2049, a GeneralizedTime any
 // year) are read; an ECDSA signature whose integer is shorter than the key
 // (one in 128, the test authority's own among them) verifies; an address in
-// any form the resolver takes is named by its IP-address entry alone.
+// any form the resolver takes is named by its IP-address entry alone, of the
+// leaf where the server sends a chain. The server sees the name of a host
+// (SNI) as written, and none for an address in any form.
 TEST_F(Https, CertificatesDatedAtBothEndsSignedWithShortIntegersOrNamingTheAddressAreTaken) {
   auto& more = server().more;
-  for (const std::string& url : {more["valid-1950-2060"], more["valid-1949-2049"], more["shortsig"],
-                                 at(more["ip"], "127.0.0.1"), at(more["ip"], "127.1"), server().more6["ip"],
+  const std::pair<std::string, const char*> cases[] = {
+      {more["valid-1950-2060"], "localhost"}, {more["valid-1949-2049"], "localhost"}, {more["shortsig"], "localhost"},
+      {at(more["ip"], "127.0.0.1"), ""}, {at(more["ip"], "127.1"), ""}, {server().more6["ip"], ""},
 #ifndef _WIN32
-                                 at(more["ip-mapped"], "[::ffff:127.0.0.1]"),
+      {at(more["ip-mapped"], "[::ffff:127.0.0.1]"), ""},
 #endif
-                                 at(server().https, "127.0.0.1")}) {
+      {at(server().https, "127.0.0.1"), ""}, {at(server().https, "2130706433"), ""},
+      {more["chain"], "localhost"}, {at(more["chain"], "127.0.0.1"), ""}, {at(more["chain"], "127.1"), ""},
+      {server().more6["chain"], ""},
+  };
+  for (const auto& [url, name] : cases) {
     if (leftOut(url)) continue;
-    auto r = get(url + "/status/200");
+    auto r = get(url + "/servername");
     EXPECT_EQ(r->status, 200u) << url;
     EXPECT_EQ(str(r->error), "(null)") << url;
+    EXPECT_EQ(bytes(r->body), name) << url;
   }
   if (server().http6.empty()) GTEST_SKIP() << kNoIpv6;
 }

@@ -178,11 +178,11 @@ TEST_F(HttpWire, BoundedAndShortBodies) {
   EXPECT_EQ(r->status, 200u);
   EXPECT_EQ(str(r->error), "short body (10 of 100 bytes)");
   r = get("/length?value=4294967301&n=12");
-  EXPECT_EQ(r->status, 0u);
+  EXPECT_EQ(r->status, 200u);
   EXPECT_EQ(str(r->error), "malformed response (bad Content-Length)");
-  // A value without digits frames nothing: the reply fails.
+  // A value without digits frames nothing: the body fails, the status stands.
   r = get("/length?value=abc");
-  EXPECT_EQ(r->status, 0u);
+  EXPECT_EQ(r->status, 200u);
   EXPECT_EQ(str(r->error), "malformed response (bad Content-Length)");
 }
 

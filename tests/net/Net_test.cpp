@@ -370,7 +370,12 @@ TEST_F(NetTest, PostAnswersAndFailures) {
       {base + "/raw/" + hex("HTTP/1.1 202 Accepted\r\n\r\ntaken"), "(null)", 202},
       {base + "/short", "short body (10 of 100 bytes)", 200},
       {base + "/close", "the server sent nothing back"},
-      {base + "/raw/485454502f312e3120323030204f4b0d0a436f6e74656e742d4c656e6774683a20343239343936373330310d0a0d0a68656c6c6f", "malformed response (bad Content-Length)"},  // a length past 32 bits
+      // A length past 32 bits, or none to read: the status stands, whatever frames the body.
+      {base + "/raw/485454502f312e3120323030204f4b0d0a436f6e74656e742d4c656e6774683a20343239343936373330310d0a0d0a68656c6c6f", "malformed response (bad Content-Length)", 200},
+      {base + "/raw/" + hex("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n{}"), "malformed response (bad Content-Length)", 200},
+      {base + "/raw/" + hex("HTTP/1.1 200 OK\r\nContent-Length: eleven\r\n\r\n{}"), "malformed response (bad Content-Length)", 200},
+      {base + "/raw/" + hex("HTTP/1.1 201 Created\r\nContent-Length: 11\r\nContent-Length: 12\r\n\r\n{}"), "malformed response (bad Content-Length)", 201},
+      {base + "/raw/" + hex("HTTP/1.1 500 No\r\nContent-Length: -1\r\n\r\n{}"), "malformed response (bad Content-Length)", 500},
       {base + "/raw/485454502f312e310d0a0d0a", "the server answered 0"},  // "HTTP/1.1" and no code
       {base + "/raw/6e6f7468696e67", "malformed response (no end of headers)"},
       {"ftp://127.0.0.1/x", "unsupported scheme 'ftp'"},
@@ -383,7 +388,10 @@ TEST_F(NetTest, PostAnswersAndFailures) {
   };
   for (const auto& [url, error, status] : cases) {
     Net::_reset();
-    r = Net::post(s(url), s("{}"), 64 << 10);
+    bool sent = !error.empty();
+    r = Net::post(s(url), s("{}"), 64 << 10, &sent);
+    // Every request the server was reached with went whole: it reads the body before it answers or closes.
+    EXPECT_EQ(sent, url.rfind(base, 0) == 0 && error != "invalid URL") << url;
     EXPECT_EQ(r ? r->status : 0, status) << url;
     EXPECT_EQ(str(r ? r->error : Net::lastError()), error) << url;
     // Nothing of a body that could not be read; an answer is no failure.
@@ -404,17 +412,20 @@ TEST_F(NetTest, PostHearsAReplyThatComesBeforeTheBodyIsIn) {
   const std::string body = "\"" + std::string(16 << 20, 'x') + "\"";  // far more than a connection holds unread
   const std::string refusal = "{\"error\": \"a contribution is at most 1 MB\"}";
   if (haveHttps()) trustTestCa();
-  const struct { std::string base; const char* path; uint32_t status; std::string reply; } cases[] = {
+  // whole: the body went out whole (an answer before it is no sign the server has the run).
+  const struct { std::string base; const char* path; uint32_t status; std::string reply; bool whole = false; } cases[] = {
       {server().http, "/early", 413, refusal},
       {server().http, "/early/120", 413, refusal},  // a POST sends no query
-      {server().http, "/continue/status/201", 201, "status 201"},
+      {server().http, "/continue/status/201", 201, "status 201", true},
       // Over TLS the reply is read once the sending has failed.
       {haveHttps() ? server().https : server().http, "/early", 413, refusal},
   };
   for (const auto& c : cases) {
     Net::_reset();
-    Ref<HttpResponse> r = Net::post(s(c.base + c.path), s(body));
+    bool sent = !c.whole;
+    Ref<HttpResponse> r = Net::post(s(c.base + c.path), s(body), UINT32_MAX, &sent);
     EXPECT_NE(r, nullptr) << c.base + c.path << ": " << str(Net::lastError());
+    EXPECT_EQ(sent, c.whole) << c.path;
     if (!r) continue;
     EXPECT_EQ(r->status, c.status) << c.path;
     EXPECT_EQ(bytes(r->body), c.reply) << c.path;

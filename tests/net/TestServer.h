@@ -13,7 +13,8 @@ namespace quorl::test {
 // its own (tools/make_test_certs.sh makes them).
 inline const char* const kMoreCertificates[] = {
     "valid-1950-2060", "valid-1949-2049",    "future-2050-2060", "expired-1949-1950", "shortsig",    "badsig", "ip",
-    "ip-mapped",       "ip-other",           "ip-other-dns-right", "dns-address",     "dns-wildcard", "cn-address"};
+    "ip-mapped",       "ip-other",           "ip-other-dns-right", "dns-address",     "dns-wildcard", "cn-address",
+    "chain"};
 
 struct TestServer {
   // Started (or found) on first use; `error` says why when it is not up.
