@@ -33,8 +33,8 @@ constexpr const char* kOurSchema = "quorl-bench/1";
 constexpr const char* kTooMuchMemory = "it would take too much memory to open";
 
 // The system's memory that ran out outside the reading of a document:
-// before it (fetching it), or once it was read (making what it holds into
-// the data set and the views).
+// before it (fetching or loading its text), or once it was read (making
+// what it holds into the data set and the views).
 Ref<String> ranOut(bool onceRead) {
   Controller::Reading gone;
   gone.failure = kTooMuchMemory;
@@ -299,6 +299,7 @@ void Controller::loadFile(const Ref<String>& path) {
   const auto refuse = [&](const char* reason) {
     say(String::withFormat("Could not read (%s): %s", reason, name()->cString()));
   };
+  bool read = false;  // the document was read: memory that runs out now runs out making its views
   perform(
       [&] {
         // Nothing past the reply cap of the network layer is read, whatever
@@ -319,6 +320,7 @@ void Controller::loadFile(const Ref<String>& path) {
         }
         if (text->isEmpty()) return refuse("the file is empty");
         Reading reading = readDocument(std::move(text), path);
+        read = true;
         if (reading.failure) return refuse(reading.failureText()->cString());
         if (const Ref<String> fault = reading.jsonFault()) return refuse(fault->cString());
         const Ref<Array> list = reading.contributions;
@@ -344,7 +346,7 @@ void Controller::loadFile(const Ref<String>& path) {
         say(String::withFormat("Opened %s%s%s%s: %s", runsText(added)->cString(), some ? " (" : "",
                                leftOut->cString(), some ? ")" : "", name()->cString()));
       },
-      [&] { refuse(ranOut(true)->cString()); });
+      [&] { refuse(ranOut(read)->cString()); });
 }
 
 // Its menu item and button already run it as a user action.
@@ -384,9 +386,11 @@ void Controller::mergeCorpus(const Ref<String>& text) {
   const auto refuse = [&](const char* reason) { say(String::withFormat("Could not read the corpus: %s", reason)); };
   if (!text) return refuse(Stdio::quote(Net::lastError())->cString());
   bool replaced = false;
+  bool read = false;  // as in loadFile
   perform(
       [&] {
         Reading reading = readDocument(text, String::withCString("corpus"));
+        read = true;
         if (reading.failure) return refuse(reading.failureText()->cString());
         if (const Ref<String> fault = reading.jsonFault()) return refuse(fault->cString());
         if (reading.contributions->count() == 0) return say("The corpus had no contributions.");
@@ -401,7 +405,7 @@ void Controller::mergeCorpus(const Ref<String>& text) {
         say(String::withFormat("Downloaded %s in %d result sets%s%s%s.", runsText(added)->cString(),
                                int32_t(downloaded->count()), some ? " (" : "", leftOut->cString(), some ? ")" : ""));
       },
-      [&] { refuse(ranOut(true)->cString()); });
+      [&] { refuse(ranOut(read)->cString()); });
   // The previous corpus went with the rebuild and with perform's hold on
   // it: its memory goes back to the system now rather than when the pool
   // next looks.

@@ -139,7 +139,7 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
   // Menu item (0: open, -1: metric), a line before the failure's, the failure's (start, or whole line), the end,
   // the allocations at least (fewer sanitized), and the failure's line once the request may have gone out.
   const struct { int32_t item; std::string first, failed, done; uint64_t least; std::string sent; } actions[] = {
-      {0, "", "Could not read (it would take too much memory to open: the system's memory ran out ",
+      {0, "", "Could not read (it would take too much memory to open: the system's memory ran out",
        "Opened 19 runs: selftest.json\n", 300},
       {1, "Fetching the corpus...\n", "Could not read the corpus: ",
        "Fetching the corpus...\nDownloaded 31 runs in 2 result sets (30 runs with no best time).\n", 300},
@@ -156,6 +156,7 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
     if (k.item == -1) controller->metricPopUp->selectedIndex = 1;
     const std::string before = state();
     uint64_t n = 1, firstSent = 0;  // firstSent: the first failing allocation after the request went out
+    size_t reached = 0;  // how far a failure of the system's memory said an open or a download had got
     for (take();; ++n) {
       if (k.item == 3) controller->publishBox->state = 1;
       Ref<UXEvent> event = make<UXEvent>();
@@ -173,6 +174,10 @@ TEST_F(Server, RunningOutOfMemoryAnywhereInALoadKeepsWhatWasLoaded) {
       const std::string last = !k.first.empty() && said.rfind(k.first, 0) == 0 ? said.substr(k.first.size()) : said;
       if (k.sent.empty()) {
         ASSERT_EQ(last.rfind(k.failed, 0), 0u) << n << ": " << said;
+        // Memory that ran out is told where: before the text (fetching it), in it, or once it was read.
+        const size_t where = last.find("ran out at ") != std::string::npos ? 1 : last.find("ran out once") != std::string::npos ? 2 : 0;
+        ASSERT_GE(where, reached) << n << ": " << said;
+        reached = where;
       } else {
         // Before the request goes out the plain words, and from then on always the warning.
         if (!firstSent && last == k.sent) firstSent = n;
