@@ -55,10 +55,12 @@ struct ShortForms::Folded {
   }
 
   // Whether form f reads, case ignored, as a text other than distinct text
-  // d (and than those equal to it folded).
-  bool readsAsOther(std::string_view f, uint32_t d) const {
+  // d (and than those equal to it folded), or could not be read within the
+  // index's allowance; `earn`: a form of d is being made (one share more).
+  bool readsAsOther(std::string_view f, uint32_t d, bool earn = false) const {
     const std::vector<std::string>& texts = folded->texts;
     if (!index) index = std::make_unique<PieceIndex>(std::vector<std::string_view>(texts.begin(), texts.end()), folded->front);
+    if (earn) index->earn();
     return index->anyReading(textkeys::folded(f), [&](uint32_t k) { return texts[k] != texts[d]; });
   }
 };
@@ -82,7 +84,7 @@ std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& me
       continue;
     }
     made[d] = 1, firstOf[d] = i;
-    if (!folded_->readsAsOther(forms[i], d)) continue;
+    if (!folded_->readsAsOther(forms[i], d, true)) continue;
     const NameParts::Judge tells = [&](std::string_view f) { return !folded_->readsAsOther(f, d); };
     forms[i] = parts_->formOf(i, room, measure, -1, tells).text;
   }
