@@ -75,9 +75,11 @@ uint32_t firstWord(std::string_view t, const std::vector<uint32_t>& starts) {
 
 // What a cut form keeps of its text: the first `head` characters, an
 // ellipsis, the characters from `from` up to `to`, and an ellipsis unless
-// `to` is the text's end.
+// `to` is the text's end; with a second window, the characters from
+// `from2` up to `to2` after that ellipsis, and one more unless `to2` is
+// the end.
 struct Window {
-  uint32_t head, from, to;
+  uint32_t head, from, to, from2 = 0, to2 = 0;
 };
 
 // One text to be cut: its characters, what of its ends tells it apart,
@@ -85,7 +87,7 @@ struct Window {
 // middle, the character it starts at.
 class Cut {
  public:
-  enum Kind : uint8_t { kHead, kTail, kBoth, kMiddle };
+  enum Kind : uint8_t { kHead, kTail, kBoth, kWindows, kMiddle };
   struct Recipe {
     Kind kind;
     uint32_t at;
@@ -146,7 +148,7 @@ class Cut {
   // middle from the word where it parts from its nearest, and from the
   // words before it (from the parting character itself in a name of one
   // word); then its ends however much of them it takes, its beginning
-  // last.
+  // last; then the words of the two partings alone, where they are apart.
   void recipes() {
     const uint32_t good = twoThirds(budget_ - 1);
     if (tailNeed_ <= good && (tailNeed_ <= headNeed_ || headNeed_ > good)) recipes_.push_back({kTail, 0});
@@ -163,6 +165,7 @@ class Cut {
     }
     if (tailNeed_ != kFar) recipes_.push_back({kTail, 0});
     recipes_.push_back({kHead, 0});
+    if (tailNeed_ != kFar && headNeed_ != kFar) recipes_.push_back({kWindows, 0});
   }
 
   // -- The windows, each of `keep` characters at most
@@ -191,6 +194,52 @@ class Cut {
     const uint32_t head = through + spare / 2, tail = n_ - from + (spare - spare / 2);
     return Window{head, n_ - tail, n_};
   }
+  // The word a parting at character c calls for, with the marks around
+  // it: the word that holds c, or where c is a mark, the word it ends
+  // (`fromFront`: the text shares what stands before c with its nearest)
+  // or the one it begins (the text shares what stands after c).
+  std::pair<uint32_t, uint32_t> partingWord(uint32_t c, bool fromFront) const {
+    const auto mark = [&](uint32_t k) { return separator(t_[starts_[k]]); };
+    const bool begins = mark(c) && !fromFront, ends = mark(c) && fromFront;
+    uint32_t from = c, to = c + 1;
+    if (!begins) {
+      from = wordBefore(ends && c > 0 ? c - 1 : c);
+      if (from > 0 && mark(from - 1)) --from;
+    }
+    if (!ends) {
+      while (to < n_ && !mark(to) && (to == c + 1 || !wordStart(to))) ++to;
+      if (to < n_ && mark(to)) ++to;
+    }
+    return {from, to};
+  }
+
+  // Where a text parts from its nearest from the front in one place and
+  // from its nearest from the end in an earlier one (two places that tell
+  // it apart together, neither alone): a window on the word of each, each
+  // widened outwards with what room is left. Nothing when the two words
+  // meet or do not fit.
+  std::optional<Window> bothWindows(uint32_t keep) const {
+    const uint32_t early = backParting(), late = frontParting();
+    if (early >= late) return std::nullopt;
+    auto [a, b] = partingWord(early, false);
+    auto [c, d] = partingWord(late, true);
+    // Where the two do not fit with their marks, without them.
+    const auto mark = [&](uint32_t k) { return separator(t_[starts_[k]]); };
+    if (b < c && keep < 1 + (b - a) + (d - c)) {
+      if (a < early && mark(a)) ++a;
+      if (b > early + 1 && mark(b - 1)) --b;
+      if (c < late && mark(c)) ++c;
+      if (d > late + 1 && mark(d - 1)) --d;
+    }
+    if (b >= c || keep < 1 + (b - a) + (d - c)) return std::nullopt;
+    uint32_t spare = keep - 1 - (b - a) - (d - c);
+    const uint32_t left = std::min(spare / 2, a > 0 ? a - 1 : 0);
+    a -= left, spare -= left;
+    d = std::min(n_, d + spare);
+    if (a == 0) return std::nullopt;  // a beginning: the other recipes' form
+    return Window{0, a, b, c, d};
+  }
+
   // The first word (a quarter of what is kept at most), and a window on
   // the middle from character `at` that holds the parting character; a
   // window that reaches the end starts where the room lets it.
@@ -209,14 +258,18 @@ class Cut {
   // What every window keeps to: the pieces in order, apart, within the
   // text and within the characters kept.
   bool holds(const Window& w, uint32_t keep) const {
-    return w.head < w.from && w.from <= w.to && w.to <= n_ && w.head + (w.to - w.from) <= keep;
+    if (w.to2 == 0) return w.head < w.from && w.from <= w.to && w.to <= n_ && w.head + (w.to - w.from) <= keep;
+    return w.head < w.from && w.from <= w.to && w.to < w.from2 && w.from2 <= w.to2 && w.to2 <= n_ &&
+           w.head + (w.to - w.from) + (w.to2 - w.from2) <= keep;
   }
 
   std::string joined(const Window& w) const {
-    std::string out(t_.substr(0, starts_[w.head]));
+    const auto piece = [&](uint32_t from, uint32_t to) { return t_.substr(starts_[from], starts_[to] - starts_[from]); };
+    std::string out(piece(0, w.head));
     out += kEllipsis;
-    out += t_.substr(starts_[w.from], starts_[w.to] - starts_[w.from]);
-    if (w.to < n_) out += kEllipsis;
+    out += piece(w.from, w.to);
+    if (w.to2 != 0) out.append(kEllipsis).append(piece(w.from2, w.to2));
+    if ((w.to2 != 0 ? w.to2 : w.to) < n_) out += kEllipsis;
     return out;
   }
 
@@ -235,6 +288,9 @@ class Cut {
         break;
       case kBoth:
         w = bothPartings(keep);
+        break;
+      case kWindows:
+        w = bothWindows(keep);
         break;
       case kMiddle:
         w = middleFrom(keep, r.at);
