@@ -71,6 +71,10 @@ struct PieceIndex::Grams {
   struct Place {
     uint64_t gram;
     uint32_t text, at;
+    // Where all the places of the gram are those of a run of an order from
+    // this one's text on: its length in the front order and in the order
+    // from the end; 0 where they are not.
+    uint32_t frontRun = 0, backRun = 0;
   };
   const std::vector<std::string_view>& texts;
   std::vector<Place> kept;  // by gram, then by its length
@@ -79,9 +83,12 @@ struct PieceIndex::Grams {
   // two differ).
   std::vector<uint32_t> frontNext, frontShared, frontSharedBefore;
   std::vector<uint32_t> backNext, backShared, backSharedBefore;
+  const std::vector<uint32_t> &front, &back, &frontRank, &backRank;
 
-  Grams(const std::vector<std::string_view>& t, const std::vector<uint32_t>& front, const std::vector<uint32_t>& back)
-      : texts(t) {
+  Grams(const std::vector<std::string_view>& t, const std::vector<uint32_t>& frontOrder,
+        const std::vector<uint32_t>& backOrder, const std::vector<uint32_t>& frontRanks,
+        const std::vector<uint32_t>& backRanks)
+      : texts(t), front(frontOrder), back(backOrder), frontRank(frontRanks), backRank(backRanks) {
     const auto D = static_cast<uint32_t>(t.size());
     const auto link = [&](const std::vector<uint32_t>& order, bool fromEnd, std::vector<uint32_t>& next,
                           std::vector<uint32_t>& shared, std::vector<uint32_t>& before) {
@@ -95,13 +102,55 @@ struct PieceIndex::Grams {
     };
     link(front, false, frontNext, frontShared, frontSharedBefore);
     link(back, true, backNext, backShared, backSharedBefore);
+    std::vector<uint32_t> least, links;  // along a run
     for (uint32_t e = 0; e < D; ++e) {
       const auto size = static_cast<uint32_t>(t[e].size());
       // Places through the shared beginning have a front parent; places
       // from the shared ending on a back parent.
       const uint32_t from = frontSharedBefore[e] >= kGram ? frontSharedBefore[e] - kGram + 1 : 0;
       const uint32_t to = size - std::min(size, backSharedBefore[e]);
+      if (from >= to) continue;
+      const size_t first = kept.size();
       for (uint32_t at = from; at < to; ++at) kept.push_back({packed(t[e].substr(at)), e, at});
+      // The runs of the front order from e: a place at `at` holds the gram
+      // of the next text's place while the two share at + kGram bytes; the
+      // run is one of the gram's places where no text of it shares its
+      // ending from there with its next from the end (the place from which
+      // it does: `endsShared`). The first kept place has the longest run.
+      const auto endsShared = [&](uint32_t v) {
+        return backNext[v] == kNone ? kNone : static_cast<uint32_t>(t[v].size()) - backShared[v];
+      };
+      // least: by length of the run, the least endsShared of its texts;
+      // links: the least bytes shared along it.
+      least.assign(1, endsShared(e));
+      links.clear();
+      for (uint32_t r = frontRank[e]; r + 1 < D && frontShared[front[r]] >= from + kGram; ++r) {
+        links.push_back(std::min(links.empty() ? kNone : links.back(), frontShared[front[r]]));
+        least.push_back(std::min(least.back(), endsShared(front[r + 1])));
+      }
+      for (size_t k = first, length = least.size(); k < kept.size(); ++k) {
+        Place& p = kept[k];
+        while (length > 1 && links[length - 2] < p.at + kGram) --length;
+        if (p.at < least[length - 1]) p.frontRun = static_cast<uint32_t>(length);
+      }
+      // The same from the end: a place `ending` bytes before the end; the
+      // last kept place has the longest run; a text of it must share no
+      // beginning through the gram with its next from the front.
+      const auto beginsShared = [&](uint32_t v, uint32_t ending) {  // whether v's place has a front child
+        return frontNext[v] != kNone && frontShared[v] + ending >= static_cast<uint32_t>(t[v].size()) + kGram;
+      };
+      const uint32_t shortest = size - (to - 1);
+      links.clear();  // here: the endings shared along the run
+      for (uint32_t r = backRank[e]; r + 1 < D && backShared[back[r]] >= shortest; ++r) links.push_back(backShared[back[r]]);
+      for (size_t k = kept.size(); k-- > first;) {
+        Place& p = kept[k];
+        const uint32_t ending = size - p.at;
+        uint32_t length = 1;
+        while (length - 1 < links.size() && links[length - 1] >= ending) ++length;
+        bool pure = true;
+        for (uint32_t j = 0; j < length && pure; ++j) pure = !beginsShared(back[backRank[e] + j], ending);
+        if (pure) p.backRun = length;
+      }
     }
     std::sort(kept.begin(), kept.end(), [&](const Place& a, const Place& b) {
       return a.gram != b.gram ? a.gram < b.gram : lengthOf(a) < lengthOf(b);
@@ -196,7 +245,7 @@ const std::vector<uint32_t>& PieceIndex::backOrder() const {
 
 const PieceIndex::Grams& PieceIndex::grams() const {
   if (!grams_) {
-    grams_ = std::make_unique<Grams>(texts_, frontOrder_, backOrder());
+    grams_ = std::make_unique<Grams>(texts_, frontOrder_, backOrder(), frontRank_, backRank_);
     mark_.assign(texts_.size(), 0);
   }
   return *grams_;
@@ -254,7 +303,7 @@ PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) 
   }
   const size_t last = rfindCut(f);
   const std::string_view head = f.substr(0, first), tail = f.substr(last + kEllipsis.size());
-  const auto front = frontRun(head);
+  auto front = frontRun(head);
   std::pair<uint32_t, uint32_t> back{0, static_cast<uint32_t>(texts_.size())};
   bool backKnown = false;
   const auto reads = [&](uint32_t e) {
@@ -284,7 +333,8 @@ PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) 
     return backFewer ? readAll(runs, inBack, wanted) : readAll(runs, inFront, wanted);
   };
   if (runs <= kReadAtOnce) return readRun(any);
-  // The grams of the pieces between.
+  // The grams of the pieces between: a gram whose places are one run of
+  // an order narrows that order's run; the others are gone through.
   std::vector<Grams::Holders> holders;
   for (size_t p = first + kEllipsis.size(); p < last;) {
     const size_t next = findCut(f, p);
@@ -295,16 +345,30 @@ PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) 
       const size_t at = std::min(w, windows - 1);
       if (!spend(1)) return Reading::unknown;
       const auto [begin, end] = grams().run(piece.substr(at, kGram));
+      if (const Grams::Place& one = grams_->kept[begin]; end - begin == 1 && (one.frontRun || one.backRun)) {
+        const bool fromEnd = one.backRun && (!one.frontRun || one.backRun < one.frontRun);
+        auto& run = fromEnd ? back : front;
+        const uint32_t from = fromEnd ? backRank_[one.text] : frontRank_[one.text];
+        const uint32_t to = from + (fromEnd ? one.backRun : one.frontRun);
+        run.first = std::max(run.first, from);
+        run.second = std::max(run.first, std::min(run.second, to));
+        continue;
+      }
       holders.push_back({grams_.get(), begin, end, {}, {}});
     }
     p = next + kEllipsis.size();
   }
-  if (holders.empty()) return readRun(any);
+  const uint32_t fewer = std::min(front.second - front.first, back.second - back.first);
+  const bool backFewest = back.second - back.first < front.second - front.first;
+  const auto readFewer = [&](const auto& wanted) {
+    return backFewest ? readAll(fewer, inBack, wanted) : readAll(fewer, inFront, wanted);
+  };
+  if (holders.empty() || fewer <= kReadAtOnce) return readFewer(any);
   // Through the grams' places in turn until the first has given all its
   // texts, then the second, or twice the first's count has gone by, or
   // the fewer of the runs has.
   Grams::Holders *fewest = nullptr, *next = nullptr;
-  for (uint32_t r = 0; !next && r < runs && (!fewest || r <= 2 * fewest->texts.size() + 1); ++r)
+  for (uint32_t r = 0; !next && r < fewer && (!fewest || r <= 2 * fewest->texts.size() + 1); ++r)
     for (Grams::Holders& h : holders) {
       if (h.done || &h == fewest) continue;
       if (!spend(1)) return Reading::unknown;
@@ -312,7 +376,7 @@ PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) 
       (fewest ? next : fewest) = &h;
       if (next) break;
     }
-  if (!fewest) return readRun(any);
+  if (!fewest) return readFewer(any);
   const auto inFewest = [&](uint32_t k) { return fewest->texts[k]; };
   if (!next) return readAll(static_cast<uint32_t>(fewest->texts.size()), inFewest, any);
   ++epoch_;
