@@ -22,11 +22,8 @@ namespace quorl::chart {
 
 namespace {
 
-// More readers of one form than this, or more combinations of readers,
-// make the item alike unread: its forms read as many others in a part, or
-// in more than one.
-constexpr size_t kMostReaders = 256;
-constexpr uint64_t kMostCombinations = 1u << 12;
+constexpr size_t kMostReaders = kReadAlikeMostReaders;
+constexpr uint64_t kMostCombinations = kReadAlikeMostCombinations;
 
 // One part read on its own.
 struct PartReading {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -151,36 +152,64 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
 
 // The piece index offers exactly the texts a form reads as, whichever run
 // or piece it reads them through, and stops when told: over texts sharing
-// long ends and forms cut from them, a character changed at times.
+// long ends around random letters, two numbered places, a short word of
+// {a, b, c, d} or repeated words, some texts twice, and forms cut from them
+// with up to two pieces between (longer than a gram at times), a character
+// changed at times. Once its allowance is spent, a lookup still offers no
+// text the form does not read as, answers that none reads only where it
+// offered every one, and a lookup not finished counts as reading.
 TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
   std::mt19937 rng(58);
-  const std::string ends[] = {"", "xy", "spectral_norm_"};
+  int unfinished = 0;
+  const std::string ends[] = {"", "xy", "spectral_norm_power_iteration_"};
+  const auto some = [&](size_t most, const char* letters) {
+    std::string out;
+    for (size_t k = rng() % (most + 1); k > 0; --k) out += letters[rng() % std::strlen(letters)];
+    return out;
+  };
   for (int round = 0; round < test::rounds(400); ++round) {
     const std::string front = ends[rng() % 3], back = ends[rng() % 3];
+    const uint32_t kind = rng() % 4, side = 2 + rng() % 12;
     std::set<std::string> distinct;
-    for (size_t n = 1 + rng() % 150; distinct.size() < n;) {
+    for (size_t n = 1 + rng() % 300; distinct.size() < n;) {
       std::string t = front;
-      for (size_t k = rng() % 16; k > 0; --k) t += "abc"[rng() % 3];
+      if (kind == 0) t += some(16, "abc");
+      if (kind == 1) t += "n" + std::to_string(rng() % side) + " r" + std::to_string(rng() % side);
+      if (kind == 2) t += "_" + some(8, "abcd") + "_";
+      for (size_t k = kind == 3 ? 1 + rng() % 5 : 0; k > 0; --k) t += std::vector<std::string>{"ab ", "ba ", "abab "}[rng() % 3];
       distinct.insert(t + back);
+      if (kind == 1 && distinct.size() == side * side) break;
     }
     std::vector<std::string> texts(distinct.begin(), distinct.end());
+    for (size_t k = rng() % 3; k > 0; --k) texts.push_back(texts[rng() % texts.size()]);  // equal texts
     std::shuffle(texts.begin(), texts.end(), rng);
     const chart::PieceIndex index(std::vector<std::string_view>(texts.begin(), texts.end()));
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < 40; ++k) {
+      const bool spent = k >= 20;
+      if (k == 20) index.spend(index.workLeft());
       const std::string& t = texts[rng() % texts.size()];
       const auto upTo = [&](size_t from) { return from + rng() % (t.size() - from + 1); };
-      const size_t a = upTo(0), m = upTo(a), e = upTo(m), c = upTo(e);
-      std::string f = rng() % 5 == 0 ? t : t.substr(0, a) + kDots + (m < e ? t.substr(m, e - m) + kDots : "") + t.substr(c);
+      size_t at[6] = {upTo(0)};
+      for (size_t p = 1; p < 6; ++p) at[p] = upTo(at[p - 1]);
+      std::string f = t.substr(0, at[0]) + kDots;
+      for (size_t p = 1; p + 1 < 5; p += 2)
+        if (at[p] < at[p + 1] && rng() % 2) f += t.substr(at[p], at[p + 1] - at[p]) + kDots;
+      f = rng() % 5 == 0 ? t : f + t.substr(at[5]);
       if (!f.empty() && rng() % 3 == 0) f[rng() % f.size()] = 'c';  // maybe inside an ellipsis: then no ellipsis there
       std::set<uint32_t> offered, reads;
-      index.anyReading(f, [&](uint32_t i) { return offered.insert(i), false; });
+      const auto reading = index.reading(f, [&](uint32_t i) { return offered.insert(i), false; });
       for (uint32_t i = 0; i < texts.size(); ++i)
         if (chart::readsAs(f, texts[i])) reads.insert(i);
-      EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
-      EXPECT_EQ(index.anyReading(f, [](uint32_t) { return true; }), !reads.empty()) << f;
+      unfinished += reading == chart::PieceIndex::Reading::unknown;
+      EXPECT_EQ(reading, spent && reading == chart::PieceIndex::Reading::unknown ? reading : chart::PieceIndex::Reading::none) << f;
+      EXPECT_TRUE(std::includes(reads.begin(), reads.end(), offered.begin(), offered.end())) << f;
+      if (reading == chart::PieceIndex::Reading::none) EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
+      const bool any = index.anyReading(f, [](uint32_t) { return true; });
+      EXPECT_TRUE(any == !reads.empty() || (spent && any)) << f;
     }
     if (HasFailure()) return;
   }
+  EXPECT_GT(unfinished, 0);
 }
 
 TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {

@@ -337,20 +337,39 @@ Shown drawnNamesOf(HeatMap& map, int64_t room) {
   return out;
 }
 
+// The count the note gives of what reads alike ("3 of 40 headings read
+// alike"); 0 where it says nothing of them.
+uint32_t notedAlike(const std::string& note, const std::string& what) {
+  const size_t end = note.find(" " + what + " read alike");
+  if (end == std::string::npos) return 0;
+  const size_t comma = note.rfind(", ", end), from = comma == std::string::npos ? 0 : comma + 2;
+  std::string digits;
+  for (const char c : note.substr(from, note.find(" of ", from) - from))
+    if (c >= '0' && c <= '9') digits += c;
+  return digits.empty() ? 0 : uint32_t(std::stoul(digits));
+}
+
 // Each heading and name reads as its own item alone, with letter case
 // ignored too; nothing is drawn past its room and no note says "alike".
-int expectNamesToldApart(HeatMap& map, int64_t room, const std::string& where) {
+// With `noted`: those that do not, letter case ignored, are no more than
+// the note counts.
+int expectNamesToldApart(HeatMap& map, int64_t room, const std::string& where, bool noted = false) {
   const Shown shown = drawnNamesOf(map, room);
   EXPECT_TRUE(shown.faults.empty()) << where << ": " << shown.faults.size() << " faults, the first "
                                     << shown.faults.front();
-  int broken = namestest::expectToldApart(shown.headings, where + ", headings") +
-               namestest::expectToldApart(shown.names, where + ", names");
-  for (const std::vector<DrawnItem>* items : {&shown.headings, &shown.names}) {
+  int broken = 0;
+  for (const auto& [items, what] : {std::pair{&shown.headings, "headings"}, std::pair{&shown.names, "names"}}) {
     std::vector<DrawnItem> caseless;
     for (const DrawnItem& item : *items) caseless.push_back({textkeys::folded(item.whole), textkeys::folded(item.drawn)});
-    broken += namestest::expectToldApart(caseless, where + ", letter case ignored");
+    if (noted) {
+      EXPECT_LE(uint32_t(namestest::expectToldApart(caseless, where, false)), notedAlike(shown.note, what))
+          << where << ": " << what << " read alike past the note \"" << shown.note << "\"";
+      continue;
+    }
+    broken += namestest::expectToldApart(*items, where + ", " + what) +
+              namestest::expectToldApart(caseless, where + ", " + what + ", letter case ignored");
   }
-  EXPECT_EQ(shown.note.find("alike"), std::string::npos) << where << ": " << shown.note;
+  if (!noted) EXPECT_EQ(shown.note.find("alike"), std::string::npos) << where << ": " << shown.note;
   return broken;
 }
 
@@ -363,6 +382,7 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
     std::string what;
     namestest::CorpusShape shape;
     std::vector<int64_t> rooms;
+    bool noted = false;  // names of many alike: those not told apart are counted in the note
   };
   std::vector<Row> rows;
   std::mt19937 rng(61);
@@ -373,6 +393,9 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
                     {int64_t(200 + rng() % 4000)}});
   }
   rows.push_back({"16 languages on 320 machines", namestest::ordinaryCorpus(rng, 16, 320), {800}});
+  for (size_t kind = 0; kind < size_t(namestest::ManyShape::count); ++kind)
+    rows.push_back({"many names of shape " + std::to_string(kind), namestest::manyCorpus(namestest::ManyShape(kind), 60 + rng() % 300),
+                    {900, int64_t(1400 + rng() % 2000)}, true});
   {
     namestest::CorpusShape shape = namestest::namedCorpus();
     shape.machines = {"AMD EPYC 9654 96-Core Processor (lab cluster west, rack 7, slot 12)",
@@ -398,7 +421,8 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
     ASSERT_GT(map.colSeries->count(), 0u) << row.what;
     for (const auto& [driver, measure] : measures) {
       gDriver = driver;
-      for (int64_t room : row.rooms) broken += expectNamesToldApart(map, room, row.what + " at " + std::to_string(room) + measure);
+      for (int64_t room : row.rooms)
+        broken += expectNamesToldApart(map, room, row.what + " at " + std::to_string(room) + measure, row.noted);
       gDriver = headless;
       if (broken > 20) FAIL() << "more than 20 items broke the rule";
     }
