@@ -86,6 +86,7 @@ class PieceIndex {
   mutable std::vector<uint32_t> backOrder_, backRank_;
   mutable std::string reversed_;                     // the texts' bytes reversed, one after another
   mutable std::vector<std::string_view> reversedAt_;  // by text: its bytes reversed
+  mutable std::string liat_;                          // a last piece looked up, reversed
   mutable bool backMade_ = false;
   mutable std::unique_ptr<Grams> grams_;
   mutable std::vector<uint32_t> mark_;  // by text: the lookup that marked it last
