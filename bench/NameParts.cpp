@@ -110,12 +110,16 @@ class Cut {
     recipes();
   }
 
-  // The form of recipe r and on, the first that fits; nothing past the last.
-  std::optional<std::string> formFrom(size_t& r) const {
-    for (; r < recipes_.size(); ++r)
-      if (std::optional<std::string> f = fitted(recipes_[r])) return f;
-    return std::nullopt;
-  }
+  size_t recipeCount() const { return recipes_.size(); }
+  // The form of recipe r that fits, if any.
+  std::optional<std::string> formOf(size_t r) const { return fitted(recipes_[r]); }
+  // Recipe r's form of a few more characters than the room holds at the
+  // text's mean width: each of its forms keeps what a wider one keeps and
+  // less (its windows only grow with the characters kept), so where this
+  // one reads as another text, so does every form of it the room holds.
+  // Nothing is measured.
+  std::optional<std::string> widest(size_t r) const { return at(recipes_[r], std::min(n_, budget_ + kSpareChars)); }
+  static constexpr uint32_t kSpareChars = 3;
 
  private:
   // The characters from the front that hold byte `byte`; kFar when t has no such byte.
@@ -454,9 +458,12 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   backed();
   Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
   std::optional<std::string> last;
-  for (size_t r = 0;; ++r) {
-    std::optional<std::string> f = cut.formFrom(r);
-    if (!f) break;
+  for (size_t r = 0; r < cut.recipeCount(); ++r) {
+    // A recipe none of whose forms tells is not fitted to the room: fitting
+    // measures forms (a system call each on Windows), a reading does not.
+    if (const std::optional<std::string> w = cut.widest(r); w && !tells(*w)) continue;
+    std::optional<std::string> f = cut.formOf(r);
+    if (!f) continue;
     if (tells(*f)) return {std::move(*f), true};
     last = std::move(f);
   }
