@@ -66,8 +66,10 @@ uint64_t packed(std::string_view bytes) {
 // parent is this one (its front parent first). Every place is found: from
 // any place, its parents lead to a kept one, since a step to the front
 // parent keeps what stands before the gram and takes a smaller rest after
-// it, and a step to the back parent keeps the rest and takes a smaller
-// beginning, so that no step comes back.
+// it, and a step to the back parent (texts that differ) keeps the rest and
+// takes a smaller beginning, and a step between equal texts (the front
+// parent alone) goes to an earlier one in the front order: no step comes
+// back.
 struct PieceIndex::Grams {
   struct Place {
     uint64_t gram;
@@ -311,14 +313,15 @@ std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
 // and for each piece between the places holding it (a piece longer than a
 // gram: each of its grams, kMostWindows of them at most, evenly spread).
 // Where the front run (or else the back run) is few, it is read alone, and
-// the order from the end and the grams are made only where needed. Else
-// the grams' places are gone through a place from each in turn, without
-// reading a text, until one gram has given all its texts and another has
-// too or has taken twice as long: the texts of the first that are in the
-// second and in both runs (held there by their marks and ranks) are read.
-// Every text f reads as is in every set, so no text it reads as is left
-// out, and a lookup costs what the two smallest sets number, times the
-// grams.
+// the order from the end and the grams are made only where needed. A gram
+// whose places are those of one run of an order narrows that order's run.
+// The other grams' places are gone through a place from each in turn,
+// without reading a text, until one gram has given all its texts and
+// another has too or has taken twice as long: the texts of the first that
+// are in the second and in both runs (held there by their marks and ranks)
+// are read. Every text f reads as is in every set, so no text it reads as
+// is left out, and a lookup costs what the two smallest sets number, times
+// the grams.
 PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) const {
   free_ = kLookupFree;
   // A step of the lookup: its own first, then the allowance's.
@@ -382,11 +385,11 @@ PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) 
       const size_t at = std::min(w, windows - 1);
       if (!spend(1)) return Reading::unknown;
       const auto [begin, end] = grams().run(piece.substr(at, kGram));
-      if (const Grams::Place& one = grams_->kept[begin]; end - begin == 1 && (one.frontRun || one.backRun)) {
-        const bool fromEnd = one.backRun && (!one.frontRun || one.backRun < one.frontRun);
+      if (const Grams::Place* one = end - begin == 1 ? &grams_->kept[begin] : nullptr; one && (one->frontRun || one->backRun)) {
+        const bool fromEnd = one->backRun && (!one->frontRun || one->backRun < one->frontRun);
         auto& run = fromEnd ? back : front;
-        const uint32_t from = fromEnd ? backRank_[one.text] : frontRank_[one.text];
-        const uint32_t to = from + (fromEnd ? one.backRun : one.frontRun);
+        const uint32_t from = fromEnd ? backRank_[one->text] : frontRank_[one->text];
+        const uint32_t to = from + (fromEnd ? one->backRun : one->frontRun);
         run.first = std::max(run.first, from);
         run.second = std::max(run.first, std::min(run.second, to));
         continue;
@@ -416,7 +419,7 @@ PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) 
   if (!fewest) return readFewer(any);
   const auto inFewest = [&](uint32_t k) { return fewest->texts[k]; };
   if (!next) return readAll(static_cast<uint32_t>(fewest->texts.size()), inFewest, any);
-  ++epoch_;
+  if (++epoch_ == 0) std::fill(mark_.begin(), mark_.end(), 0), epoch_ = 1;
   for (const uint32_t e : next->texts) mark_[e] = epoch_;
   return readAll(static_cast<uint32_t>(fewest->texts.size()), inFewest, [&](uint32_t e) { return mark_[e] == epoch_; });
 }
