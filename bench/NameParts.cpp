@@ -114,10 +114,9 @@ class Cut {
   // The form of recipe r that fits, if any.
   std::optional<std::string> formOf(size_t r) const { return fitted(recipes_[r]); }
   // Recipe r's form of a few more characters than the room holds at the
-  // text's mean width: each of its forms keeps what a wider one keeps and
-  // less (its windows only grow with the characters kept), so where this
-  // one reads as another text, so does every form of it the room holds.
-  // Nothing is measured.
+  // text's mean width. Each of its forms keeps what a wider one keeps and
+  // less (its windows only grow with the characters kept): where this one
+  // reads as another text, so does every narrower one. Nothing is measured.
   std::optional<std::string> widest(size_t r) const { return at(recipes_[r], std::min(n_, budget_ + kSpareChars)); }
   static constexpr uint32_t kSpareChars = 3;
 
@@ -459,8 +458,11 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
   std::optional<std::string> last;
   for (size_t r = 0; r < cut.recipeCount(); ++r) {
-    // A recipe none of whose forms tells is not fitted to the room: fitting
-    // measures forms (a system call each on Windows), a reading does not.
+    // A recipe is fitted to the room only where its form a little wider
+    // than the room holds tells: fitting measures forms (a system call each
+    // on Windows), a reading does not. Where the room holds more of a
+    // text's narrow characters than that, a later recipe or the last-resort
+    // search gives its form.
     if (const std::optional<std::string> w = cut.widest(r); w && !tells(*w)) continue;
     std::optional<std::string> f = cut.formOf(r);
     if (!f) continue;

@@ -16,29 +16,29 @@ namespace quorl::chart {
 // last and hold each piece between, in order. The index finds each of
 // these sets exactly: a run of the texts sorted by their bytes from the
 // front, a run of them sorted from the end, and the places holding a piece
-// of any length, short words of a letter or two as well (found through
-// the 8-byte grams at the places of the texts, each kept once for all the
-// texts that share it with their neighbours). The sets are read a text
-// from each in turn until one has offered all its own: every text the form
-// reads as is in each, so a form costs what its smallest set numbers, times
-// the sets, never what the texts sharing its commonest piece number. Each
-// text offered is held to the two runs by its ranks and read (readsAs)
-// only then; a whole text is one lookup.
+// of any length, short words of a letter or two as well (through the
+// 8-byte grams at the places of the texts, each kept once for all the
+// texts that share it with their neighbours). A gram whose places are all
+// those of one run of an order narrows that order's run; the places of
+// the others are gone through a place from each in turn, until the two
+// smallest sets are known. Only the texts in them and in both runs (held
+// there by their ranks) are read (readsAs): a form costs what its smallest
+// sets number, never what the texts sharing its commonest piece number. A
+// whole text is one lookup.
 //
-// The work has a bound. A lookup may take kLookupFree steps (a set gone
+// The work has a bound. A lookup may take kLookupFree steps (a place gone
 // through, a text read: one each) of its own; past that it takes them from
 // the index's allowance, which starts at one share for each text, and to
 // which `earn` adds a share again (up to what it started with): each form
 // a caller makes earns one. A share is kWorkPerText x log2 of the texts,
 // or the texts' part of kLeastWork where that is more: a few names may
 // each take the last-resort search (NameParts) at every room, many take
-// n log n steps in all. Where the
-// allowance is spent a lookup stops and answers `unknown`: its caller
-// counts the form as reading as another text (not told, the names "read
-// alike"), never waits.
+// n log n steps in all. Where the allowance is spent a lookup stops and
+// answers `unknown`: its caller counts the form as reading as another text
+// (not told, the names "read alike"), never waits.
 //
 // The texts' bytes are read in place and must outlive the index; the order
-// from the end and the suffix array are made on first need.
+// from the end and the grams are made on first need.
 class PieceIndex {
  public:
   explicit PieceIndex(std::vector<std::string_view> texts);
@@ -51,8 +51,8 @@ class PieceIndex {
 
   // Calls found(k) for texts k that form f reads as until it answers true
   // (a text may be offered more than once). `found`: found answered true;
-  // `none`: f reads as no other text; `unknown`: the allowance was spent
-  // before either was known.
+  // `none`: every text f reads as was offered, and found answered false;
+  // `unknown`: the allowance was spent before either was known.
   using Found = std::function<bool(uint32_t)>;
   enum class Reading : uint8_t { none, found, unknown };
   Reading reading(std::string_view f, const Found& found) const;
