@@ -458,12 +458,12 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
   std::optional<std::string> last;
   for (size_t r = 0; r < cut.recipeCount(); ++r) {
-    // A recipe is fitted to the room only where its form a little wider
-    // than the room holds tells: fitting measures forms (a system call each
-    // on Windows), a reading does not. Where the room holds more of a
-    // text's narrow characters than that, a later recipe or the last-resort
-    // search gives its form.
-    if (const std::optional<std::string> w = cut.widest(r); w && !tells(*w)) continue;
+    // A later recipe is fitted to the room only where its form a little
+    // wider than the room holds tells: fitting measures forms (a system call
+    // each on Windows), a reading does not, and the first recipe tells most
+    // names. Where the room holds more of a text's narrow characters than
+    // that, a later recipe or the last-resort search gives its form.
+    if (const std::optional<std::string> w = r > 0 ? cut.widest(r) : std::nullopt; w && !tells(*w)) continue;
     std::optional<std::string> f = cut.formOf(r);
     if (!f) continue;
     if (tells(*f)) return {std::move(*f), true};

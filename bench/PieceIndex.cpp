@@ -298,12 +298,18 @@ std::pair<uint32_t, uint32_t> runOf(const std::vector<uint32_t>& order, const Te
 
 }  // namespace
 
+// A piece every text begins with (the first and the last in the order do)
+// is every text's: no halving.
 std::pair<uint32_t, uint32_t> PieceIndex::frontRun(std::string_view head) const {
+  const auto all = static_cast<uint32_t>(frontOrder_.size());
+  if (all > 0 && texts_[frontOrder_.front()].starts_with(head) && texts_[frontOrder_.back()].starts_with(head)) return {0, all};
   return runOf(frontOrder_, [&](uint32_t k) { return texts_[k]; }, head);
 }
 
 std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
   const std::vector<uint32_t>& order = backOrder();
+  const auto all = static_cast<uint32_t>(order.size());
+  if (all > 0 && texts_[order.front()].ends_with(tail) && texts_[order.back()].ends_with(tail)) return {0, all};
   liat_.assign(tail.rbegin(), tail.rend());
   return runOf(order, [&](uint32_t k) { return reversedAt_[k]; }, std::string_view(liat_));
 }
