@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "bench/DrawnText.h"
 
@@ -257,43 +256,12 @@ const PieceIndex::Grams& PieceIndex::grams() const {
 namespace {
 
 // The run of `order` (texts sorted by their bytes, textOf(k) the text of
-// k) whose texts begin with `key`, found by halving. The texts between two
-// places share with the key at least what those at both places share with
-// it: each comparison starts there, so that texts sharing long beginnings
-// are not read again from their first byte at every step.
+// k) whose texts begin with `key`, found by halving.
 template <class TextOf>
 std::pair<uint32_t, uint32_t> runOf(const std::vector<uint32_t>& order, const TextOf& textOf, std::string_view key) {
-  // The bytes t shares with the key, known to share `from`: eight at a
-  // time where they can.
-  const auto shared = [&](std::string_view t, size_t from) {
-    const size_t most = std::min(t.size(), key.size());
-    for (uint64_t a, b; from + 8 <= most; from += 8) {
-      std::memcpy(&a, t.data() + from, 8), std::memcpy(&b, key.data() + from, 8);
-      static_assert(std::endian::native == std::endian::little, "the first byte in memory is the lowest");
-      if (a != b) return from + static_cast<size_t>(std::countr_zero(a ^ b)) / 8;
-    }
-    while (from < most && t[from] == key[from]) ++from;
-    return from;
-  };
-  // The first text not before the key, then the first past those it begins.
-  int64_t lo = -1, hi = static_cast<int64_t>(order.size());
-  size_t loShared = 0, hiShared = 0;
-  while (hi - lo > 1) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    const std::string_view t = textOf(order[size_t(mid)]);
-    const size_t k = shared(t, std::min(loShared, hiShared));
-    const bool before = k < key.size() && (k == t.size() || static_cast<uint8_t>(t[k]) < static_cast<uint8_t>(key[k]));
-    (before ? lo : hi) = mid, (before ? loShared : hiShared) = k;
-  }
-  const auto from = static_cast<uint32_t>(hi);
-  lo = hi - 1, loShared = key.size(), hi = static_cast<int64_t>(order.size()), hiShared = 0;
-  while (hi - lo > 1) {
-    const int64_t mid = lo + (hi - lo) / 2;
-    const size_t k = shared(textOf(order[size_t(mid)]), std::min(loShared, hiShared));
-    const bool begins = k == key.size();
-    (begins ? lo : hi) = mid, (begins ? loShared : hiShared) = k;
-  }
-  return {from, static_cast<uint32_t>(hi)};
+  const auto from = std::partition_point(order.begin(), order.end(), [&](uint32_t k) { return textOf(k) < key; });
+  const auto to = std::partition_point(from, order.end(), [&](uint32_t k) { return textOf(k).starts_with(key); });
+  return {static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(to - order.begin())};
 }
 
 }  // namespace
