@@ -201,7 +201,14 @@ TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
       for (uint32_t i = 0; i < texts.size(); ++i)
         if (chart::readsAs(f, texts[i])) reads.insert(i);
       unfinished += reading == chart::PieceIndex::Reading::unknown;
-      EXPECT_EQ(reading, spent && reading == chart::PieceIndex::Reading::unknown ? reading : chart::PieceIndex::Reading::none) << f;
+      // A lookup whose form's first piece begins few texts (or which is a
+      // whole text) reads them within its own free steps: it finishes.
+      const std::string_view head = std::string_view(f).substr(0, f.find(kDots));
+      const auto few = std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+        return f.find(kDots) == std::string::npos ? t == f : t.starts_with(head);
+      });
+      const bool mayStop = spent && 2 * uint64_t(few) + 1 > chart::PieceIndex::kLookupFree;
+      EXPECT_EQ(reading, mayStop && reading == chart::PieceIndex::Reading::unknown ? reading : chart::PieceIndex::Reading::none) << f;
       EXPECT_TRUE(std::includes(reads.begin(), reads.end(), offered.begin(), offered.end())) << f;
       if (reading == chart::PieceIndex::Reading::none) EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
       const bool any = index.anyReading(f, [](uint32_t) { return true; });
@@ -238,6 +245,9 @@ TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {
 TEST_F(Measured, ShortFormsTellTextsApartInTheirRoom) {
   const std::string_view scalar = "spectral_norm_power_iteration_variant_scalar_with_double_precision_accumulators";
   const std::string_view simd = "spectral_norm_power_iteration_variant_simd_with_double_precision_accumulators";
+  // Machines that a node and a rack tell apart together, neither alone.
+  const std::vector<std::string_view> places = {"lab node 12 in rack 34 of west", "lab node 12 in rack 35 of west",
+                                                "lab node 13 in rack 34 of west", "lab node 13 in rack 35 of west"};
   // Settings as the heat map's columns carry them: texts that part twice.
   std::vector<std::string> settings;
   const char* cpus[] = {"AMD EPYC 7763 64-Core Processor", "Apple M2 Max", "SiFive U74-MC RISC-V Quad Core"};
@@ -270,6 +280,11 @@ TEST_F(Measured, ShortFormsTellTextsApartInTheirRoom) {
        {"AMD EPYC 7763 64-Core Processor #1 arm64 O0", "AMD EPYC 7763 64-Core Processor #2 arm64 O0",
         "AMD EPYC 7763 64-Core Processor #1 arm64 O3"},
        130, false, {"AM" + kDots + "1 arm64 O0", "AMD" + kDots + "2 arm64 " + kDots, "AMD EP" + kDots + "m64 O3"}},
+      {"two places that tell together: the word of each, the marks around them where they fit", places, 100, false, {kDots + " 12" + kDots + "34 o" + kDots, kDots + " 12" + kDots + "35 o" + kDots,
+                    kDots + " 13" + kDots + "34 o" + kDots, kDots + " 13" + kDots + "35 o" + kDots}},
+      {"the same, widened outwards with the room left", places, 150, false,
+       {kDots + "de 12 " + kDots + " 34 of" + kDots, kDots + "de 12 " + kDots + " 35 of" + kDots,
+        kDots + "de 13 " + kDots + " 34 of" + kDots, kDots + "de 13 " + kDots + " 35 of" + kDots}},
       {"one form may not stand for two texts",
        {"matrix_multiplication_single_precision_blocked_tiled_1024",
         "matrix_multiplication_single_precision_transposed_1024"},
