@@ -247,7 +247,9 @@ TEST_F(Measured, ShortFormsTellTextsApartInTheirRoom) {
   const std::string_view simd = "spectral_norm_power_iteration_variant_simd_with_double_precision_accumulators";
   // Machines that a node and a rack tell apart together, neither alone.
   const std::vector<std::string_view> places = {"lab node 12 in rack 34 of west", "lab node 12 in rack 35 of west",
-                                                "lab node 13 in rack 34 of west", "lab node 13 in rack 35 of west"};
+                                                "lab node 13 in rack 34 of west", "lab node 13 in rack 35 of west"},
+                                      marks = {"lab node 1 in rack 3 of west", "lab node 1 in rack 34 of west",
+                                               "lab node 11 in rack 3 of west", "lab node 11 in rack 34 of west"};
   // Settings as the heat map's columns carry them: texts that part twice.
   std::vector<std::string> settings;
   const char* cpus[] = {"AMD EPYC 7763 64-Core Processor", "Apple M2 Max", "SiFive U74-MC RISC-V Quad Core"};
@@ -282,6 +284,9 @@ TEST_F(Measured, ShortFormsTellTextsApartInTheirRoom) {
        130, false, {"AM" + kDots + "1 arm64 O0", "AMD" + kDots + "2 arm64 " + kDots, "AMD EP" + kDots + "m64 O3"}},
       {"two places that tell together: the word of each, the marks around them where they fit", places, 100, false, {kDots + " 12" + kDots + "34 o" + kDots, kDots + " 12" + kDots + "35 o" + kDots,
                     kDots + " 13" + kDots + "34 o" + kDots, kDots + " 13" + kDots + "35 o" + kDots}},
+      {"the same where a mark parts them: the word it begins, the word it ends", marks, 100, false,
+       {kDots + " 1 " + kDots + " 3 o" + kDots, kDots + " 1 " + kDots + " 34 " + kDots, kDots + " 11 " + kDots + " 3 " + kDots,
+        kDots + " 11" + kDots + "34 o" + kDots}},
       {"the same, widened outwards with the room left", places, 150, false,
        {kDots + "de 12 " + kDots + " 34 of" + kDots, kDots + "de 12 " + kDots + " 35 of" + kDots,
         kDots + "de 13 " + kDots + " 34 of" + kDots, kDots + "de 13 " + kDots + " 35 of" + kDots}},
