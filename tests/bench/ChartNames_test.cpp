@@ -195,6 +195,7 @@ TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
       for (size_t p = 1; p + 1 < 5; p += 2)
         if (at[p] < at[p + 1] && rng() % 2) f += t.substr(at[p], at[p + 1] - at[p]) + kDots;
       f = rng() % 5 == 0 ? t : f + t.substr(at[5]);
+      if (rng() % 4 == 0) f = kDots + t.substr(at[0], std::min<size_t>(at[5] - at[0], 1 + rng() % 10)) + kDots;  // a piece alone
       if (!f.empty() && rng() % 3 == 0) f[rng() % f.size()] = 'c';  // maybe inside an ellipsis: then no ellipsis there
       std::set<uint32_t> offered, reads;
       const auto reading = index.reading(f, [&](uint32_t i) { return offered.insert(i), false; });
@@ -581,11 +582,16 @@ TEST_F(Measured, FormsReadAsNoOtherAmongManyAndRepeatedWords) {
       const int64_t room = m.widthOf(std::string(size_t(chars), 'x'));
       const std::vector<std::string> forms = chart::shortForms(texts, room, m);
       expectRules(texts, forms, room, m, "round " + std::to_string(round));
+      const chart::NameParts parts(texts);
       for (size_t i = 0; i < texts.size(); ++i) {
         const bool misread = std::any_of(texts.begin(), texts.end(), [&](std::string_view o) {
           return o != texts[i] && chart::readsAs(forms[i], o);
         });
         EXPECT_FALSE(misread && someFormTells(texts, i, room, m)) << chars << ": " << forms[i] << " for " << texts[i];
+        // A form says whether it tells, the last resort's as well.
+        const chart::NameParts::Form f = parts.formOf(uint32_t(i), room, m);
+        EXPECT_EQ(f.text, forms[i]) << texts[i];
+        EXPECT_EQ(f.told, !misread && chart::readsAs(forms[i], texts[i])) << chars << ": " << forms[i] << " for " << texts[i];
       }
     }
     if (HasFailure()) return;
