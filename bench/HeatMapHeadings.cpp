@@ -2,10 +2,12 @@
 // (HeatMapHeadings.h).
 //
 // Each part is read on its own first: for every distinct text of the part,
-// the distinct texts its form reads as, found through a PieceIndex of the
-// part's texts folded. An item is then alike when some other item has, in every part, a
-// text its form reads as: its parts' readers are few, so their
-// combinations are looked up among the items.
+// the distinct texts of items its form reads as, found through a PieceIndex
+// of the part's texts folded. An item is then alike when some other item
+// has, in every part, a text its form reads as: its parts' readers are few,
+// so their combinations are looked up among the items. The work is
+// bounded: a form that reads as many texts, many combinations, or a form
+// the index could not read within its allowance make the item alike.
 #include "bench/HeatMapHeadings.h"
 
 #include <algorithm>
@@ -20,19 +22,20 @@ namespace quorl::chart {
 
 namespace {
 
-// More combinations of readers than this are taken for alike unread: the
-// forms of such an item read as many others in more than one part.
-constexpr uint64_t kMostCombinations = 1u << 16;
+constexpr size_t kMostReaders = kReadAlikeMostReaders;
+constexpr uint64_t kMostCombinations = kReadAlikeMostCombinations;
 
 // One part read on its own.
 struct PartReading {
   std::vector<uint32_t> id;  // by item: its distinct text
   // By distinct text: the distinct texts its form reads as, its own first;
-  // none when the form does not read as its own text.
+  // none when the form does not read as its own text, reads as too many or
+  // could not be read within the index's allowance (the item is alike).
   std::vector<std::vector<uint32_t>> readers;
 };
 
-PartReading readingOf(const ItemPart& part) {
+// `enough`: the readers of a form past its own text that settle its item.
+PartReading readingOf(const ItemPart& part, size_t enough) {
   PartReading out;
   std::unordered_map<std::string, uint32_t> idOf;  // by where the text splits, then its bytes
   std::vector<std::string_view> texts, forms;
@@ -48,7 +51,8 @@ PartReading readingOf(const ItemPart& part) {
     }
     distinct.push_back(it->second);
   }
-  for (const uint32_t k : part.of) out.id.push_back(distinct[k]);
+  std::vector<uint8_t> used(texts.size(), 0);  // by distinct text: some item's
+  for (const uint32_t k : part.of) out.id.push_back(distinct[k]), used[distinct[k]] = 1;
   std::vector<std::string> folded;
   for (const std::string_view t : texts) folded.push_back(textkeys::folded(t));
   const PieceIndex index(std::vector<std::string_view>(folded.begin(), folded.end()));
@@ -59,11 +63,14 @@ PartReading readingOf(const ItemPart& part) {
     if (!readsAs(f, folded[d])) continue;
     std::vector<uint32_t>& readers = out.readers[d];
     readers.push_back(d);
-    // More readers than combinations are looked up make the item alike.
-    index.anyReading(f, [&](uint32_t k) {
-      if (k != d) readers.push_back(k);
-      return readers.size() > kMostCombinations;
+    const PieceIndex::Reading r = index.reading(f, [&](uint32_t k) {
+      if (k != d && used[k]) readers.push_back(k);
+      return readers.size() > enough;
     });
+    if (r == PieceIndex::Reading::unknown || readers.size() > kMostReaders) {
+      readers.clear();
+      continue;
+    }
     std::sort(readers.begin() + 1, readers.end());
     readers.erase(std::unique(readers.begin() + 1, readers.end()), readers.end());
   }
@@ -77,7 +84,9 @@ std::vector<uint8_t> readAlike(std::span<const ItemPart> parts) {
   std::vector<uint8_t> alike(N, 0);
   if (N == 0) return alike;
   std::vector<PartReading> readings;
-  for (const ItemPart& part : parts) readings.push_back(readingOf(part));
+  // One part: any other reader makes an item alike.
+  const size_t enough = parts.size() == 1 ? 1 : kMostReaders;
+  for (const ItemPart& part : parts) readings.push_back(readingOf(part, enough));
   // Each item's distinct texts, one after another, as its key.
   const auto keyOf = [&](const auto& idAt) {
     std::string key;

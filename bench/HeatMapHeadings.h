@@ -46,7 +46,14 @@ struct ItemPart {
 // (readsAs) with ASCII letter case ignored: an item is alike when each of
 // its forms reads as the same part of one other item, or when a form does
 // not read as its own text. Items with the same texts (split alike) in
-// every part are one item. By item, 1 for alike.
+// every part are one item. By item, 1 for alike. The work is bounded: of
+// items of more than one part, one whose form reads as kReadAlikeMostReaders other texts
+// of a part (some item's), or whose forms' readers (its own texts among
+// them) make more than kReadAlikeMostCombinations combinations, is alike
+// unread, as is one a lookup could not finish within its index's allowance
+// (PieceIndex).
+inline constexpr size_t kReadAlikeMostReaders = 256;
+inline constexpr uint64_t kReadAlikeMostCombinations = 1u << 12;
 std::vector<uint8_t> readAlike(std::span<const ItemPart> parts);
 
 }  // namespace chart

@@ -75,9 +75,11 @@ uint32_t firstWord(std::string_view t, const std::vector<uint32_t>& starts) {
 
 // What a cut form keeps of its text: the first `head` characters, an
 // ellipsis, the characters from `from` up to `to`, and an ellipsis unless
-// `to` is the text's end.
+// `to` is the text's end; with a second window, the characters from
+// `from2` up to `to2` after that ellipsis, and one more unless `to2` is
+// the end.
 struct Window {
-  uint32_t head, from, to;
+  uint32_t head, from, to, from2 = 0, to2 = 0;
 };
 
 // One text to be cut: its characters, what of its ends tells it apart,
@@ -85,7 +87,7 @@ struct Window {
 // middle, the character it starts at.
 class Cut {
  public:
-  enum Kind : uint8_t { kHead, kTail, kBoth, kMiddle };
+  enum Kind : uint8_t { kHead, kTail, kBoth, kWindows, kMiddle };
   struct Recipe {
     Kind kind;
     uint32_t at;
@@ -108,12 +110,15 @@ class Cut {
     recipes();
   }
 
-  // The form of recipe r and on, the first that fits; nothing past the last.
-  std::optional<std::string> formFrom(size_t& r) const {
-    for (; r < recipes_.size(); ++r)
-      if (std::optional<std::string> f = fitted(recipes_[r])) return f;
-    return std::nullopt;
-  }
+  size_t recipeCount() const { return recipes_.size(); }
+  // The form of recipe r that fits, if any.
+  std::optional<std::string> formOf(size_t r) const { return fitted(recipes_[r]); }
+  // Recipe r's form of a few more characters than the room holds at the
+  // text's mean width. Each of its forms keeps what a wider one keeps and
+  // less (its windows only grow with the characters kept): where this one
+  // reads as another text, so does every narrower one. Nothing is measured.
+  std::optional<std::string> widest(size_t r) const { return at(recipes_[r], std::min(n_, budget_ + kSpareChars)); }
+  static constexpr uint32_t kSpareChars = 3;
 
  private:
   // The characters from the front that hold byte `byte`; kFar when t has no such byte.
@@ -146,7 +151,7 @@ class Cut {
   // middle from the word where it parts from its nearest, and from the
   // words before it (from the parting character itself in a name of one
   // word); then its ends however much of them it takes, its beginning
-  // last.
+  // last; then the words of the two partings alone, where they are apart.
   void recipes() {
     const uint32_t good = twoThirds(budget_ - 1);
     if (tailNeed_ <= good && (tailNeed_ <= headNeed_ || headNeed_ > good)) recipes_.push_back({kTail, 0});
@@ -163,6 +168,7 @@ class Cut {
     }
     if (tailNeed_ != kFar) recipes_.push_back({kTail, 0});
     recipes_.push_back({kHead, 0});
+    if (tailNeed_ != kFar && headNeed_ != kFar) recipes_.push_back({kWindows, 0});
   }
 
   // -- The windows, each of `keep` characters at most
@@ -191,6 +197,52 @@ class Cut {
     const uint32_t head = through + spare / 2, tail = n_ - from + (spare - spare / 2);
     return Window{head, n_ - tail, n_};
   }
+  // The word a parting at character c calls for, with the marks around
+  // it: the word that holds c, or where c is a mark, the word it ends
+  // (`fromFront`: the text shares what stands before c with its nearest)
+  // or the one it begins (the text shares what stands after c).
+  std::pair<uint32_t, uint32_t> partingWord(uint32_t c, bool fromFront) const {
+    const auto mark = [&](uint32_t k) { return separator(t_[starts_[k]]); };
+    const bool begins = mark(c) && !fromFront, ends = mark(c) && fromFront;
+    uint32_t from = c, to = c + 1;
+    if (!begins) {
+      from = wordBefore(ends && c > 0 ? c - 1 : c);
+      if (from > 0 && mark(from - 1)) --from;
+    }
+    if (!ends) {
+      while (to < n_ && !mark(to) && (to == c + 1 || !wordStart(to))) ++to;
+      if (to < n_ && mark(to)) ++to;
+    }
+    return {from, to};
+  }
+
+  // Where a text parts from its nearest from the front in one place and
+  // from its nearest from the end in an earlier one (two places that tell
+  // it apart together, neither alone): a window on the word of each, each
+  // widened outwards with what room is left. Nothing when the two words
+  // meet or do not fit.
+  std::optional<Window> bothWindows(uint32_t keep) const {
+    const uint32_t early = backParting(), late = frontParting();
+    if (early >= late) return std::nullopt;
+    auto [a, b] = partingWord(early, false);
+    auto [c, d] = partingWord(late, true);
+    // Where the two do not fit with their marks, without them.
+    const auto mark = [&](uint32_t k) { return separator(t_[starts_[k]]); };
+    if (b < c && keep < 1 + (b - a) + (d - c)) {
+      if (a < early && mark(a)) ++a;
+      if (b > early + 1 && mark(b - 1)) --b;
+      if (c < late && mark(c)) ++c;
+      if (d > late + 1 && mark(d - 1)) --d;
+    }
+    if (b >= c || keep < 1 + (b - a) + (d - c)) return std::nullopt;
+    uint32_t spare = keep - 1 - (b - a) - (d - c);
+    const uint32_t left = std::min(spare / 2, a > 0 ? a - 1 : 0);
+    a -= left, spare -= left;
+    d = std::min(n_, d + spare);
+    if (a == 0) return std::nullopt;  // a beginning: the other recipes' form
+    return Window{0, a, b, c, d};
+  }
+
   // The first word (a quarter of what is kept at most), and a window on
   // the middle from character `at` that holds the parting character; a
   // window that reaches the end starts where the room lets it.
@@ -209,14 +261,18 @@ class Cut {
   // What every window keeps to: the pieces in order, apart, within the
   // text and within the characters kept.
   bool holds(const Window& w, uint32_t keep) const {
-    return w.head < w.from && w.from <= w.to && w.to <= n_ && w.head + (w.to - w.from) <= keep;
+    if (w.to2 == 0) return w.head < w.from && w.from <= w.to && w.to <= n_ && w.head + (w.to - w.from) <= keep;
+    return w.head < w.from && w.from <= w.to && w.to < w.from2 && w.from2 <= w.to2 && w.to2 <= n_ &&
+           w.head + (w.to - w.from) + (w.to2 - w.from2) <= keep;
   }
 
   std::string joined(const Window& w) const {
-    std::string out(t_.substr(0, starts_[w.head]));
+    const auto piece = [&](uint32_t from, uint32_t to) { return t_.substr(starts_[from], starts_[to] - starts_[from]); };
+    std::string out(piece(0, w.head));
     out += kEllipsis;
-    out += t_.substr(starts_[w.from], starts_[w.to] - starts_[w.from]);
-    if (w.to < n_) out += kEllipsis;
+    out += piece(w.from, w.to);
+    if (w.to2 != 0) out.append(kEllipsis).append(piece(w.from2, w.to2));
+    if ((w.to2 != 0 ? w.to2 : w.to) < n_) out += kEllipsis;
     return out;
   }
 
@@ -235,6 +291,9 @@ class Cut {
         break;
       case kBoth:
         w = bothPartings(keep);
+        break;
+      case kWindows:
+        w = bothWindows(keep);
         break;
       case kMiddle:
         w = middleFrom(keep, r.at);
@@ -266,40 +325,6 @@ class Cut {
   std::vector<Recipe> recipes_;
 };
 
-// A mark for each pair of neighbouring bytes of t that holds no byte of an
-// ellipsis, folded onto 256 bits.
-struct Pairs {
-  uint64_t bits[4] = {};
-  bool within(const Pairs& o) const {
-    return !((bits[0] & ~o.bits[0]) | (bits[1] & ~o.bits[1]) | (bits[2] & ~o.bits[2]) | (bits[3] & ~o.bits[3]));
-  }
-};
-
-Pairs bytePairs(std::string_view t) {
-  Pairs marks;
-  for (size_t k = 0; k + 1 < t.size(); ++k) {
-    const auto a = static_cast<uint8_t>(t[k]), b = static_cast<uint8_t>(t[k + 1]);
-    if (a >= 0x80 || b >= 0x80) continue;  // a piece's bytes next to an ellipsis are not neighbours in a text
-    const uint32_t h = (a * 31u + b) & 255u;
-    marks.bits[h >> 6] |= uint64_t{1} << (h & 63u);
-  }
-  return marks;
-}
-
-// A form is read against the texts that begin with its first piece, those
-// that end with its last, or those that hold its rarest 4-byte piece
-// between its ellipses (PieceIndex::Pieces), the fewest of them; where no
-// more than this begin with its first piece or hold its rarest piece, they
-// are read without looking further.
-constexpr size_t kReadAtOnce = 32;
-constexpr size_t kGram = 4, kGramStep = 4;
-
-uint32_t gramAt(std::string_view t, size_t at) {
-  uint32_t g = 0;
-  for (size_t k = 0; k < kGram; ++k) g = g << 8 | static_cast<uint8_t>(t[at + k]);
-  return g;
-}
-
 // The form of t of the most characters that fits the room and tells,
 // kept of t as a beginning, a window and an end (each may be empty), each
 // ellipsis standing for at least one character. Tried where no recipe
@@ -310,11 +335,19 @@ uint32_t gramAt(std::string_view t, size_t at) {
 // character four wide), short beginnings first (the recipes tried the
 // long ones), each read first against the texts nearest t (`near`), which
 // read most of them: at most kMostTried forms that fit, and a few times as
-// many measured.
+// many measured. Each form measured takes kFormWork of the index's
+// allowance (PieceIndex::spend), besides what its reading takes past its
+// own free steps, and no more than one text's share of it in all, so that
+// names no form tells leave the allowance to the others: where either is
+// spent, the search ends.
 template <typename Tells>
 std::optional<std::string> anyTelling(std::string_view t, int64_t room, const TextMeasure& measure,
-                                      const std::vector<std::string_view>& near, const Tells& tells) {
+                                      const std::vector<std::string_view>& near, const PieceIndex& work,
+                                      const Tells& tells) {
   constexpr size_t kMostTried = 1024, kMostMeasured = 2 * kMostTried;
+  // A form built, measured and read costs about this many steps of a
+  // lookup, and its reading's free steps are paid for too.
+  constexpr uint64_t kFormWork = 24 + PieceIndex::kLookupFree;
   const std::vector<uint32_t> starts = charStarts(t);
   const auto n = static_cast<uint32_t>(starts.size() - 1);
   if (n < 2) return std::nullopt;
@@ -325,6 +358,7 @@ std::optional<std::string> anyTelling(std::string_view t, int64_t room, const Te
   while (most > 0 && measure.widthOf(f.assign(kEllipsis).append(piece(0, most)).append(kEllipsis)) > room) --most;
   const uint32_t top = std::min(n - 1, most + 1);
   size_t tried = 0, measured = 0;
+  uint64_t mine = work.share();
   // Whether form f fits, and then whether it tells.
   const auto check = [&](bool& fits) {
     ++measured;
@@ -339,7 +373,9 @@ std::optional<std::string> anyTelling(std::string_view t, int64_t room, const Te
     for (uint32_t tail = 0; h + tail <= top && h + tail < n; ++tail) {
       bool anyFits = false, fits = false;
       for (uint32_t mid = top - h - tail + 1; mid-- > 0;) {
-        if (tried > kMostTried || measured > kMostMeasured) return std::nullopt;
+        if (tried > kMostTried || measured > kMostMeasured || mine < kFormWork || !work.spend(kFormWork))
+          return std::nullopt;
+        mine -= kFormWork;
         const bool lastWidth = anyFits;
         if (mid == 0) {
           f.assign(piece(0, h)).append(kEllipsis).append(piece(n - tail, n));
@@ -360,161 +396,6 @@ std::optional<std::string> anyTelling(std::string_view t, int64_t room, const Te
 
 }  // namespace
 
-
-// ---------------------------------------------------------------------------
-// The piece index
-
-// By text (bytePairs), each made on first need; and the texts holding each
-// 4-byte piece at a place that is a multiple of kGramStep, by a hash of the
-// piece into buckets: bucket k's texts are holders[start[k] .. start[k + 1]),
-// in order, a text once for each place it holds a piece of the bucket.
-// Pieces that share a bucket share its texts: whoever reads them reads each
-// text through. A piece of kGram + kGramStep - 1 bytes or more found in a
-// text holds, at one of its first kGramStep places, a 4-byte piece the text
-// has at such a place.
-struct PieceIndex::Pieces {
-  std::vector<Pairs> pairs;
-  std::vector<uint8_t> paired;
-  std::vector<uint32_t> start, holders;
-  uint32_t shift = 32;
-  bool gramsMade = false;
-
-  const Pairs& pairsOf(const std::vector<std::string_view>& texts, uint32_t e) {
-    if (!paired[e]) pairs[e] = bytePairs(texts[e]), paired[e] = 1;
-    return pairs[e];
-  }
-
-  uint32_t bucketOf(uint32_t gram) const { return shift >= 32 ? 0 : (gram * 2654435761u) >> shift; }
-
-  void makeGrams(const std::vector<std::string_view>& texts) {
-    gramsMade = true;
-    size_t total = 0;
-    for (std::string_view t : texts) total += t.size() >= kGram ? (t.size() - kGram) / kGramStep + 1 : 0;
-    uint32_t bits = 4;
-    while (bits < 22 && (size_t{1} << bits) < total / 2) ++bits;
-    shift = 32 - bits;
-    start.assign((size_t{1} << bits) + 1, 0);
-    const auto each = [&](const auto& visit) {
-      for (uint32_t e = 0; e < texts.size(); ++e) {
-        uint32_t g = 0;
-        for (size_t at = 0; at < texts[e].size(); ++at) {
-          g = g << 8 | static_cast<uint8_t>(texts[e][at]);
-          if (at + 1 >= kGram && (at + 1 - kGram) % kGramStep == 0) visit(bucketOf(g), e);
-        }
-      }
-    };
-    each([&](uint32_t k, uint32_t) { ++start[k + 1]; });
-    for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
-    holders.resize(total);
-    std::vector<uint32_t> at(start.begin(), start.end() - 1);
-    each([&](uint32_t k, uint32_t e) { holders[at[k]++] = e; });
-  }
-  // The texts of the bucket of a 4-byte piece.
-  std::pair<const uint32_t*, const uint32_t*> holding(uint32_t gram) const {
-    const uint32_t k = bucketOf(gram);
-    return {holders.data() + start[k], holders.data() + start[k + 1]};
-  }
-};
-
-PieceIndex::PieceIndex(std::vector<std::string_view> texts) : PieceIndex(texts, sortedOrder(texts, false)) {}
-
-PieceIndex::PieceIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder)
-    : texts_(std::move(texts)), frontOrder_(std::move(frontOrder)), frontRank_(texts_.size()),
-      pieces_(std::make_unique<Pieces>()) {
-  for (uint32_t k = 0; k < frontOrder_.size(); ++k) frontRank_[frontOrder_[k]] = k;
-  pieces_->pairs.resize(texts_.size());
-  pieces_->paired.assign(texts_.size(), 0);
-}
-
-PieceIndex::~PieceIndex() = default;
-
-const std::vector<uint32_t>& PieceIndex::backOrder() const {
-  if (!backMade_) {
-    backMade_ = true;
-    // Each text's bytes reversed, one after another: the order from the
-    // end is theirs from the front, and its runs are found as memcmp finds
-    // them.
-    reversedAt_ = reversedTexts(texts_, reversed_);
-    backOrder_ = sortedOrder(reversedAt_, false);
-    backRank_.resize(texts_.size());
-    for (uint32_t k = 0; k < backOrder_.size(); ++k) backRank_[backOrder_[k]] = k;
-  }
-  return backOrder_;
-}
-
-std::pair<uint32_t, uint32_t> PieceIndex::frontRun(std::string_view head) const {
-  const auto from =
-      std::partition_point(frontOrder_.begin(), frontOrder_.end(), [&](uint32_t k) { return texts_[k] < head; });
-  const auto to =
-      std::partition_point(from, frontOrder_.end(), [&](uint32_t k) { return texts_[k].starts_with(head); });
-  return {static_cast<uint32_t>(from - frontOrder_.begin()), static_cast<uint32_t>(to - frontOrder_.begin())};
-}
-
-std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
-  const std::vector<uint32_t>& order = backOrder();
-  const std::string liat(tail.rbegin(), tail.rend());
-  const auto from =
-      std::partition_point(order.begin(), order.end(), [&](uint32_t k) { return reversedAt_[k] < liat; });
-  const auto to =
-      std::partition_point(from, order.end(), [&](uint32_t k) { return reversedAt_[k].starts_with(liat); });
-  return {static_cast<uint32_t>(from - order.begin()), static_cast<uint32_t>(to - order.begin())};
-}
-
-// Of the candidates, those of the shorter run are read, or those holding
-// the rarest 4-byte piece between the ellipses where that is fewer still;
-// each is first held to both runs and to the pairs of bytes of f's pieces
-// between, which most texts sharing f's ends lack.
-bool PieceIndex::anyReading(std::string_view f, const Found& found) const {
-  const size_t first = findCut(f);
-  if (first == std::string_view::npos) {
-    // Whole, f reads as the texts equal to it alone: the first of the run
-    // that begins with it.
-    const auto [from, to] = frontRun(f);
-    for (uint32_t r = from; r < to && texts_[frontOrder_[r]].size() == f.size(); ++r)
-      if (found(frontOrder_[r])) return true;
-    return false;
-  }
-  const size_t last = rfindCut(f);
-  const std::string_view head = f.substr(0, first), tail = f.substr(last + kEllipsis.size());
-  const Pairs pairs = first == last ? Pairs{} : bytePairs(f.substr(first, last - first));
-  Pieces& x = *pieces_;
-  // Each candidate is held to the pairs of bytes of f's pieces between,
-  // which most texts sharing f's ends lack, before it is read.
-  const auto reads = [&](uint32_t e) { return pairs.within(x.pairsOf(texts_, e)) && readsAs(f, texts_[e]) && found(e); };
-  const auto readAll = [&](const uint32_t* from, const uint32_t* to) { return std::any_of(from, to, reads); };
-  const auto front = frontRun(head);
-  size_t fewest = front.second - front.first;
-  if (fewest <= kReadAtOnce) return readAll(frontOrder_.data() + front.first, frontOrder_.data() + front.second);
-  // The pieces between: of each long enough, the run of kGramStep places
-  // whose buckets hold the fewest texts; of those, the fewest.
-  std::vector<std::pair<const uint32_t*, const uint32_t*>> best;
-  for (size_t p = first + kEllipsis.size(); p < last;) {
-    const size_t next = findCut(f, p);
-    const std::string_view piece = f.substr(p, next - p);
-    for (size_t at = 0; at + kGram + kGramStep - 1 <= piece.size(); ++at) {
-      if (!x.gramsMade) x.makeGrams(texts_);
-      std::vector<std::pair<const uint32_t*, const uint32_t*>> run;
-      size_t count = 0;
-      for (size_t o = 0; o < kGramStep; ++o) {
-        run.push_back(x.holding(gramAt(piece, at + o)));
-        count += static_cast<size_t>(run.back().second - run.back().first);
-      }
-      if (count < fewest) best = std::move(run), fewest = count;
-    }
-    p = next + kEllipsis.size();
-  }
-  const auto readBest = [&] {
-    return std::any_of(best.begin(), best.end(), [&](const auto& b) { return readAll(b.first, b.second); });
-  };
-  // Few hold f's rarest piece: read them, without the order from the end,
-  // whose search compares long shared endings.
-  if (!best.empty() && fewest <= kReadAtOnce) return readBest();
-  const auto back = backRun(tail);
-  if (back.second - back.first < fewest)
-    return readAll(backOrder_.data() + back.first, backOrder_.data() + back.second);
-  if (!best.empty()) return readBest();
-  return readAll(frontOrder_.data() + front.first, frontOrder_.data() + front.second);
-}
 
 // ---------------------------------------------------------------------------
 // Short forms
@@ -558,12 +439,15 @@ bool NameParts::readsAsAny(std::string_view f, const std::function<bool(uint32_t
   return index_->anyReading(f, [&](uint32_t e) { return counts(firstOf_[e]); });
 }
 
+void NameParts::earn() const { index_->earn(); }
+
 bool NameParts::readsAsOther(std::string_view f, uint32_t i) const {
   return misreads(f, i < id_.size() ? id_[i] : kFar);
 }
 
 NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMeasure& measure, int64_t width,
                                           const Judge* judge) const {
+  index_->earn();
   const std::string_view t = distinct_[d];
   const bool alone = measure.after.empty();
   if (width < 0 || !alone) width = measure.widthOf(t);
@@ -575,9 +459,15 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   backed();
   Cut cut(t, front_[d], back_[d], room, measure, alone ? width : -1);
   std::optional<std::string> last;
-  for (size_t r = 0;; ++r) {
-    std::optional<std::string> f = cut.formFrom(r);
-    if (!f) break;
+  for (size_t r = 0; r < cut.recipeCount(); ++r) {
+    // A later recipe is fitted to the room only where its form a little
+    // wider than the room holds tells: fitting measures forms (a system call
+    // each on Windows), a reading does not, and the first recipe tells most
+    // names. Where the room holds more of a text's narrow characters than
+    // that, a later recipe or the last-resort search gives its form.
+    if (const std::optional<std::string> w = r > 0 ? cut.widest(r) : std::nullopt; w && !tells(*w)) continue;
+    std::optional<std::string> f = cut.formOf(r);
+    if (!f) continue;
     if (tells(*f)) return {std::move(*f), true};
     last = std::move(f);
   }
@@ -590,7 +480,7 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
     if (at > 0) near.push_back(distinct_[(*order)[at - 1]]);
     if (at + 1 < order->size()) near.push_back(distinct_[(*order)[at + 1]]);
   }
-  if (std::optional<std::string> f = anyTelling(t, room, measure, near, tells)) return {std::move(*f), true};
+  if (std::optional<std::string> f = anyTelling(t, room, measure, near, *index_, tells)) return {std::move(*f), true};
   if (last) return {std::move(*last), false};
   return {fitText(t, room, measure), false};  // the room holds no recipe
 }
@@ -605,6 +495,7 @@ NameParts::Form NameParts::formOf(uint32_t i, int64_t room, const TextMeasure& m
 }
 
 NameParts::Form NameParts::shortest(uint32_t i, const TextMeasure& measure, uint32_t fewest) const {
+  index_->earn();
   backed();
   const uint32_t d = id_[i];
   const std::string_view t = distinct_[d];

@@ -15,55 +15,9 @@
 #include <vector>
 
 #include "bench/DrawnText.h"
+#include "bench/PieceIndex.h"
 
 namespace quorl::chart {
-
-// Which of a list of texts a drawn form reads as (readsAs), found without
-// reading them all. The texts a form could read as begin with its first
-// piece and end with its last: a run of the texts sorted by their bytes
-// from the front, and a run of those sorted from the end; the pieces
-// between its ellipses are looked up in an index of the texts' 4-byte
-// pieces. The fewest of these candidates are read, and reading stops as
-// soon as the caller has what it needs: a form that reads as another text
-// is known at the first such text, and one that reads as no other costs
-// what its rarest candidates number, not what the texts number. A whole
-// text is one lookup. The texts' bytes are read in place and must outlive
-// the index; the order from the end and the pieces are made on first need.
-class PieceIndex {
- public:
-  explicit PieceIndex(std::vector<std::string_view> texts);
-  // The same where the caller has the texts in order of their bytes from
-  // the front already (equal texts in any order).
-  PieceIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder);
-  ~PieceIndex();
-  PieceIndex(const PieceIndex&) = delete;
-  PieceIndex& operator=(const PieceIndex&) = delete;
-
-  // Calls found(k) for texts k that form f reads as until it answers true
-  // (a text may be offered more than once); answers whether it did.
-  using Found = std::function<bool(uint32_t)>;
-  bool anyReading(std::string_view f, const Found& found) const;
-
-  // The texts by their bytes from the front, each text's place in that
-  // order, and the places of the texts that begin with `head`.
-  const std::vector<uint32_t>& frontOrder() const { return frontOrder_; }
-  uint32_t frontRank(uint32_t k) const { return frontRank_[k]; }
-  std::pair<uint32_t, uint32_t> frontRun(std::string_view head) const;
-  // The same from the end.
-  const std::vector<uint32_t>& backOrder() const;
-  uint32_t backRank(uint32_t k) const { return backOrder(), backRank_[k]; }
-  std::pair<uint32_t, uint32_t> backRun(std::string_view tail) const;
-
- private:
-  struct Pieces;
-  std::vector<std::string_view> texts_;
-  std::vector<uint32_t> frontOrder_, frontRank_;
-  mutable std::vector<uint32_t> backOrder_, backRank_;
-  mutable std::string reversed_;                     // the texts' bytes reversed, one after another
-  mutable std::vector<std::string_view> reversedAt_;  // by text: its bytes reversed
-  mutable bool backMade_ = false;
-  std::unique_ptr<Pieces> pieces_;  // pairs of bytes and 4-byte pieces, made on first need
-};
 
 // Where each of a list of texts parts from the others, and the short forms
 // that keep them told apart in a room. A text that fits its room stands
@@ -80,8 +34,11 @@ class PieceIndex {
 //
 // The partings are read off the texts' neighbours in the two sorted orders
 // of a PieceIndex once; whether a form reads as another text is looked up
-// in that index. The texts' bytes are read in place and must outlive the
-// object.
+// in that index. Telling the texts apart takes at most the index's
+// allowance (PieceIndex::earn: each form asked adds one text's share):
+// where it is spent, a text takes the form its room allows, not told, and
+// a lookup that could not be finished counts as reading as another text.
+// The texts' bytes are read in place and must outlive the object.
 class NameParts {
  public:
   // `distinct`: the caller knows no two texts are the same.
@@ -112,11 +69,16 @@ class NameParts {
   // characters where the text has more. Not told when none tells it apart.
   Form shortest(uint32_t i, const TextMeasure& measure, uint32_t fewest = 0) const;
   // Whether form f reads as a text of the list other than text i (any
-  // text when i is out of range).
+  // text when i is out of range), or could not be known within the
+  // allowance.
   bool readsAsOther(std::string_view f, uint32_t i) const;
+  // A form of one of the texts is being made by the caller, who reads it
+  // with readsAsOther: one text's share more of the index's allowance.
+  void earn() const;
   // Whether form f reads as a text i (an index into the texts given) for
   // which `counts(i)` answers true: found through the piece index, so that
-  // a judge among some of the texts costs what f's candidates number.
+  // a judge among some of the texts costs what f's candidates number (or
+  // could not be known within the allowance).
   bool readsAsAny(std::string_view f, const std::function<bool(uint32_t)>& counts) const;
   // The distinct texts, and which of them text i is.
   uint32_t distinctCount() const { return static_cast<uint32_t>(distinct_.size()); }

@@ -33,8 +33,12 @@ struct ShortForms::Folded {
     return *parts;
   }
   // Whether form f reads, case ignored, as a text other than distinct text
-  // d (and than those equal to it folded).
-  bool readsAsOther(std::string_view f, uint32_t d) const { return names().readsAsOther(textkeys::folded(f), d); }
+  // d (and than those equal to it folded), or could not be read within the
+  // index's allowance; `earn`: a form of d is being made (one share more).
+  bool readsAsOther(std::string_view f, uint32_t d, bool earn = false) const {
+    if (earn) names().earn();
+    return names().readsAsOther(textkeys::folded(f), d);
+  }
 };
 
 namespace {
@@ -79,7 +83,7 @@ std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& me
       continue;
     }
     made[d] = 1, firstOf[d] = i;
-    if (findCut(forms[i]) == std::string_view::npos || !folded_->readsAsOther(forms[i], d)) continue;
+    if (findCut(forms[i]) == std::string_view::npos || !folded_->readsAsOther(forms[i], d, true)) continue;
     // Made among the names folded, where their partings are, in the text's
     // own letters where that fits; else among the text's own recipes.
     const NameParts::Form f = folded_->names().formOf(d, room, measure);

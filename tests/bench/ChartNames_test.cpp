@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -155,36 +156,72 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
 
 // The piece index offers exactly the texts a form reads as, whichever run
 // or piece it reads them through, and stops when told: over texts sharing
-// long ends and forms cut from them, a character changed at times.
+// long ends around random letters, two numbered places, a short word of
+// {a, b, c, d} or repeated words, some texts twice, and forms cut from them
+// with up to two pieces between (longer than a gram at times), a character
+// changed at times. Once its allowance is spent, a lookup still offers no
+// text the form does not read as, answers that none reads only where it
+// offered every one, and a lookup not finished counts as reading.
 TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
   std::mt19937 rng(58);
-  const std::string ends[] = {"", "xy", "spectral_norm_"};
+  int unfinished = 0;
+  const std::string ends[] = {"", "xy", "spectral_norm_power_iteration_"};
+  const auto some = [&](size_t most, const char* letters) {
+    std::string out;
+    for (size_t k = rng() % (most + 1); k > 0; --k) out += letters[rng() % std::strlen(letters)];
+    return out;
+  };
   for (int round = 0; round < test::rounds(400); ++round) {
     const std::string front = ends[rng() % 3], back = ends[rng() % 3];
+    const uint32_t kind = rng() % 4, side = 2 + rng() % 12;
     std::set<std::string> distinct;
-    for (size_t n = 1 + rng() % 150; distinct.size() < n;) {
+    for (size_t n = 1 + rng() % 300; distinct.size() < n;) {
       std::string t = front;
-      for (size_t k = rng() % 16; k > 0; --k) t += "abc"[rng() % 3];
+      if (kind == 0) t += some(16, "abc");
+      if (kind == 1) t += "n" + std::to_string(rng() % side) + " r" + std::to_string(rng() % side);
+      if (kind == 2) t += "_" + some(8, "abcd") + "_";
+      for (size_t k = kind == 3 ? 1 + rng() % 5 : 0; k > 0; --k) t += std::vector<std::string>{"ab ", "ba ", "abab "}[rng() % 3];
       distinct.insert(t + back);
+      if (kind == 1 && distinct.size() == side * side) break;
     }
     std::vector<std::string> texts(distinct.begin(), distinct.end());
+    for (size_t k = rng() % 3; k > 0; --k) texts.push_back(texts[rng() % texts.size()]);  // equal texts
     std::shuffle(texts.begin(), texts.end(), rng);
     const chart::PieceIndex index(std::vector<std::string_view>(texts.begin(), texts.end()));
-    for (int k = 0; k < 20; ++k) {
+    for (int k = 0; k < 40; ++k) {
+      const bool spent = k >= 20;
+      if (k == 20) index.spend(index.workLeft());
       const std::string& t = texts[rng() % texts.size()];
       const auto upTo = [&](size_t from) { return from + rng() % (t.size() - from + 1); };
-      const size_t a = upTo(0), m = upTo(a), e = upTo(m), c = upTo(e);
-      std::string f = rng() % 5 == 0 ? t : t.substr(0, a) + kDots + (m < e ? t.substr(m, e - m) + kDots : "") + t.substr(c);
+      size_t at[6] = {upTo(0)};
+      for (size_t p = 1; p < 6; ++p) at[p] = upTo(at[p - 1]);
+      std::string f = t.substr(0, at[0]) + kDots;
+      for (size_t p = 1; p + 1 < 5; p += 2)
+        if (at[p] < at[p + 1] && rng() % 2) f += t.substr(at[p], at[p + 1] - at[p]) + kDots;
+      f = rng() % 5 == 0 ? t : f + t.substr(at[5]);
+      if (rng() % 4 == 0) f = kDots + t.substr(at[0], std::min<size_t>(at[5] - at[0], 1 + rng() % 10)) + kDots;  // a piece alone
       if (!f.empty() && rng() % 3 == 0) f[rng() % f.size()] = 'c';  // maybe inside an ellipsis: then no ellipsis there
       std::set<uint32_t> offered, reads;
-      index.anyReading(f, [&](uint32_t i) { return offered.insert(i), false; });
+      const auto reading = index.reading(f, [&](uint32_t i) { return offered.insert(i), false; });
       for (uint32_t i = 0; i < texts.size(); ++i)
         if (chart::readsAs(f, texts[i])) reads.insert(i);
-      EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
-      EXPECT_EQ(index.anyReading(f, [](uint32_t) { return true; }), !reads.empty()) << f;
+      unfinished += reading == chart::PieceIndex::Reading::unknown;
+      // A lookup whose form's first piece begins few texts (or which is a
+      // whole text) reads them within its own free steps: it finishes.
+      const std::string_view head = std::string_view(f).substr(0, f.find(kDots));
+      const auto few = std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+        return f.find(kDots) == std::string::npos ? t == f : t.starts_with(head);
+      });
+      const bool mayStop = spent && 2 * uint64_t(few) + 1 > chart::PieceIndex::kLookupFree;
+      EXPECT_EQ(reading, mayStop && reading == chart::PieceIndex::Reading::unknown ? reading : chart::PieceIndex::Reading::none) << f;
+      EXPECT_TRUE(std::includes(reads.begin(), reads.end(), offered.begin(), offered.end())) << f;
+      if (reading == chart::PieceIndex::Reading::none) EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
+      const bool any = index.anyReading(f, [](uint32_t) { return true; });
+      EXPECT_TRUE(any == !reads.empty() || (spent && any)) << f;
     }
     if (HasFailure()) return;
   }
+  EXPECT_GT(unfinished, 0);
 }
 
 TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {
@@ -221,6 +258,11 @@ TEST_F(Measured, FitTextCutsToTheMeasuredRoomBetweenCharacters) {
 TEST_F(Measured, ShortFormsTellTextsApartInTheirRoom) {
   const std::string_view scalar = "spectral_norm_power_iteration_variant_scalar_with_double_precision_accumulators";
   const std::string_view simd = "spectral_norm_power_iteration_variant_simd_with_double_precision_accumulators";
+  // Machines that a node and a rack tell apart together, neither alone.
+  const std::vector<std::string_view> places = {"lab node 12 in rack 34 of west", "lab node 12 in rack 35 of west",
+                                                "lab node 13 in rack 34 of west", "lab node 13 in rack 35 of west"},
+                                      marks = {"lab node 1 in rack 3 of west", "lab node 1 in rack 34 of west",
+                                               "lab node 11 in rack 3 of west", "lab node 11 in rack 34 of west"};
   // Settings as the heat map's columns carry them: texts that part twice.
   std::vector<std::string> settings;
   const char* cpus[] = {"AMD EPYC 7763 64-Core Processor", "Apple M2 Max", "SiFive U74-MC RISC-V Quad Core"};
@@ -253,6 +295,14 @@ TEST_F(Measured, ShortFormsTellTextsApartInTheirRoom) {
        {"AMD EPYC 7763 64-Core Processor #1 arm64 O0", "AMD EPYC 7763 64-Core Processor #2 arm64 O0",
         "AMD EPYC 7763 64-Core Processor #1 arm64 O3"},
        130, false, {"AM" + kDots + "1 arm64 O0", "AMD" + kDots + "2 arm64 " + kDots, "AMD EP" + kDots + "m64 O3"}},
+      {"two places that tell together: the word of each, the marks around them where they fit", places, 100, false, {kDots + " 12" + kDots + "34 o" + kDots, kDots + " 12" + kDots + "35 o" + kDots,
+                    kDots + " 13" + kDots + "34 o" + kDots, kDots + " 13" + kDots + "35 o" + kDots}},
+      {"the same where a mark parts them: the word it begins, the word it ends", marks, 100, false,
+       {kDots + " 1 " + kDots + " 3 o" + kDots, kDots + " 1 " + kDots + " 34 " + kDots, kDots + " 11 " + kDots + " 3 " + kDots,
+        kDots + " 11" + kDots + "34 o" + kDots}},
+      {"the same, widened outwards with the room left", places, 150, false,
+       {kDots + "de 12 " + kDots + " 34 of" + kDots, kDots + "de 12 " + kDots + " 35 of" + kDots,
+        kDots + "de 13 " + kDots + " 34 of" + kDots, kDots + "de 13 " + kDots + " 35 of" + kDots}},
       {"one form may not stand for two texts",
        {"matrix_multiplication_single_precision_blocked_tiled_1024",
         "matrix_multiplication_single_precision_transposed_1024"},
@@ -546,11 +596,16 @@ TEST_F(Measured, FormsReadAsNoOtherAmongManyAndRepeatedWords) {
       const int64_t room = m.widthOf(std::string(size_t(chars), 'x'));
       const std::vector<std::string> forms = chart::shortForms(texts, room, m);
       expectRules(texts, forms, room, m, "round " + std::to_string(round));
+      const chart::NameParts parts(texts);
       for (size_t i = 0; i < texts.size(); ++i) {
         const bool misread = std::any_of(texts.begin(), texts.end(), [&](std::string_view o) {
           return o != texts[i] && chart::readsAs(forms[i], o);
         });
         EXPECT_FALSE(misread && someFormTells(texts, i, room, m)) << chars << ": " << forms[i] << " for " << texts[i];
+        // A form says whether it tells, the last resort's as well.
+        const chart::NameParts::Form f = parts.formOf(uint32_t(i), room, m);
+        EXPECT_EQ(f.text, forms[i]) << texts[i];
+        EXPECT_EQ(f.told, !misread && chart::readsAs(forms[i], texts[i])) << chars << ": " << forms[i] << " for " << texts[i];
       }
       // A cut form that reads, case ignored, as another name is made anew
       // where some form tells it; every other form is the byte rule's.

@@ -313,7 +313,8 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   EXPECT_EQ(expectBarsToldApart(*view, 800, "sliced").noted, std::set<size_t>{39});
 }
 
-// Generated corpora of 1 to 300 machines (namestest::generatedCorpus).
+// Generated corpora of 1 to 300 machines (namestest::generatedCorpus), and
+// of many names of each shape that costs most to tell apart.
 TEST_F(DrawnNames, GeneratedCorporaBarLabelsReadApart) {
   const std::vector<Ref<UXViewDriver>> measures = drivers();
   std::mt19937 rng(61);
@@ -326,10 +327,12 @@ TEST_F(DrawnNames, GeneratedCorporaBarLabelsReadApart) {
     v.drawRect(g, UXRect(0, 0, 800, 32767));
     return g.lines;
   };
-  for (int round = 0; round < rounds; ++round) {
+  const int many = int(namestest::ManyShape::count);
+  for (int round = 0; round < rounds + many; ++round) {
     gDriver = measures[size_t(round) % measures.size()];
-    const size_t machines = round % 8 == 7 ? 300 : 1 + rng() % 24;
-    const namestest::CorpusShape shape = namestest::generatedCorpus(rng, machines);
+    const size_t machines = round >= rounds ? 40 + rng() % 160 : round % 8 == 7 ? 300 : 1 + rng() % 24;
+    const namestest::CorpusShape shape = round >= rounds ? namestest::manyCorpus(namestest::ManyShape(round - rounds), machines)
+                                                         : namestest::generatedCorpus(rng, machines);
     auto view = chart(namestest::corpusOf(shape, uint32_t(round)), 800, 600);
     view->rebuild();
     if (!reused) reused = chart(view->dataSet, 800, 600);
@@ -341,7 +344,7 @@ TEST_F(DrawnNames, GeneratedCorporaBarLabelsReadApart) {
       const std::string where = "round " + std::to_string(round) + " (" + std::to_string(machines) +
                                 " machines), width " + std::to_string(W) + (round % 2 ? " platform" : "");
       expectBarsToldApart(*view, W, where);
-      expectSummaryToldApart(*view, W, where);
+      if (round < rounds) expectSummaryToldApart(*view, W, where);  // its names of one panel: a few
     }
     if (HasFailure()) return;
   }

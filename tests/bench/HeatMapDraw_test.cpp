@@ -390,6 +390,9 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
                     {int64_t(200 + rng() % 4000)}});
   }
   rows.push_back({"16 languages on 320 machines", namestest::ordinaryCorpus(rng, 16, 320), {800}});
+  for (size_t kind = 0; kind < size_t(namestest::ManyShape::count); ++kind)
+    rows.push_back({"many names of shape " + std::to_string(kind), namestest::manyCorpus(namestest::ManyShape(kind), 60 + rng() % 300),
+                    {900, int64_t(1400 + rng() % 2000)}});
   {
     namestest::CorpusShape shape = namestest::namedCorpus();
     shape.machines = {"AMD EPYC 9654 96-Core Processor (lab cluster west, rack 7, slot 12)",

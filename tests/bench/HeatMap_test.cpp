@@ -562,9 +562,30 @@ TEST(HeatMapBuild, AgreesWithTheRulesTakenLiterally) {
 // alike when a form of it does not read as its own text, or when another
 // item (other texts in some part) has in every part a text its form reads
 // as, letter case ignored; a form ending without an ellipsis before another
-// part reads as its own text alone. Texts and forms drawn from a few
-// letters, so that many read as others.
+// part reads as its own text alone; of items of more parts, one whose form
+// reads as too many other texts of a part, or whose readers make too many
+// combinations, is alike unread. Texts and forms drawn from a few letters,
+// so that many read as others; and two rows of many texts, the first item
+// told apart by the rule alone.
 TEST(HeatMapHeadings, ReadAlikeFollowsTheReadingRule) {
+  const std::string dots(chart::kEllipsis);
+  // Item 0 reads as the first `a` of `n` texts of part 0 ("a…"), and as
+  // the last of part 1 ("d…", its own "dd"): no other item has both.
+  for (const auto& [n, a] : {std::pair{130u, 65u}, std::pair{300u, 300u}}) {
+    std::vector<std::string> texts[2], forms[2];
+    std::vector<chart::ItemPart> parts(2);
+    for (uint32_t j = 0; j < n; ++j) {
+      texts[0].push_back((j < a ? "a" : "b") + std::to_string(j));
+      texts[1].push_back(j == 0 ? "dd" : (j < a ? "c" : "d") + std::to_string(j));
+      forms[0].push_back(j == 0 ? "a" + dots : texts[0][j]);
+      forms[1].push_back(j == 0 && a < n ? "d" + dots : texts[1][j]);
+    }
+    for (size_t p = 0; p < 2; ++p)
+      for (uint32_t j = 0; j < n; ++j) parts[p].texts.push_back(texts[p][j]), parts[p].forms.push_back(forms[p][j]), parts[p].of.push_back(j);
+    std::vector<uint8_t> expected(n, 0);
+    expected[0] = (a - 1) >= chart::kReadAlikeMostReaders || uint64_t(a) * (n - a + 1) > chart::kReadAlikeMostCombinations;
+    EXPECT_EQ(chart::readAlike(parts), expected) << n;
+  }
   std::mt19937 rng(7);
   const auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
   const std::string ellipsis(chart::kEllipsis);

@@ -229,6 +229,49 @@ inline CorpusShape generatedCorpus(std::mt19937& rng, size_t machines, bool oddM
   return shape;
 }
 
+// The shapes of many names that cost most to tell apart (perf/names_bench
+// makes them by the same rules): benchmarks sharing long ends around a
+// word of 2 to 8 letters from {a, b, c, d}, sharing a long beginning, a
+// long ending; machines differing in two places at once, in one middle
+// place, and a few models of many machines each.
+enum class ManyShape { shortWord, beginnings, endings, twoPlaces, oneMiddle, models, count };
+
+// A corpus of `n` names of one shape, one target and level besides.
+inline CorpusShape manyCorpus(ManyShape kind, size_t n) {
+  CorpusShape shape;
+  shape.targets = {"quorl"};
+  shape.levels = {"O2"};
+  shape.benchmarks = {"nbody"};
+  shape.machines = {"AMD EPYC 7763 64-Core Processor"};
+  size_t side = 1;
+  while (side * side < n) ++side;
+  std::vector<std::string> names;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t s = k * 7919 % (8 * n);  // not in their sorted order
+    std::string word;  // s in bijective base 4: one to eight letters
+    for (size_t w = s % 87380 + 1; w > 0; w = (w - 1) / 4) word.push_back(char('a' + (w - 1) % 4));
+    switch (kind) {
+      case ManyShape::shortWord: names.push_back("spectral_norm_power_iteration_with_double_precision_" + word + "_fused_reductions_over_shared_memory"); break;
+      case ManyShape::beginnings: names.push_back("matrix_multiplication_blocked_tiles_kernel_with_shared_memory_" + std::to_string(s)); break;
+      case ManyShape::endings: names.push_back(std::to_string(s) + "_spectral_norm_power_iteration_with_double_precision"); break;
+      case ManyShape::twoPlaces:
+        names.push_back("AMD EPYC 7763 64-Core Processor node " + std::to_string(s % side) + " (lab cluster west, rack " +
+                        std::to_string(s / side) + ", slot 12)");
+        break;
+      case ManyShape::oneMiddle: names.push_back("AMD EPYC 7763 64-Core Processor node " + std::to_string(s) + " (lab cluster west, rack 7, slot 12)"); break;
+      case ManyShape::models:
+        names.push_back((k % 3 ? "Intel(R) Xeon(R) Gold 6" : "AMD EPYC 7") + std::to_string(100 + s % 7) + " CPU #" + std::to_string(s / 7));
+        break;
+      case ManyShape::count: break;
+    }
+  }
+  std::vector<std::string>& list = kind < ManyShape::twoPlaces ? shape.benchmarks : shape.machines;
+  std::set<std::string> seen;
+  list.clear();
+  for (std::string& name : names)
+    if (seen.insert(name).second) list.push_back(std::move(name));
+  return shape;
+}
 
 // A name as a user expects it drawn (Stdio::lineOf); with a joint, one of
 // two names joined at `at` (a label: series "  " architecture; a setting:

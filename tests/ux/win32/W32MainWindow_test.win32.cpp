@@ -384,8 +384,6 @@ TEST_F(MainWindowTest, AFileNamedInAnyScriptOnTheCommandLineOpensAndNamesItselfI
 TEST_F(MainWindowTest, DISABLED_NamesHoldTheWindow) {
   const char* corpus = std::getenv("QUORL_NAMES_CORPUS");
   ASSERT_NE(corpus, nullptr);
-  controller->loadFile(String::withCString(corpus));
-  for (int i = 0; i < 10; ++i) drainQueue();
   const auto held = [&](const char* what, const std::function<void()>& step) {
     const uint64_t made = controller->chart->namesMade();
     const ULONGLONG start = GetTickCount64();
@@ -403,6 +401,8 @@ TEST_F(MainWindowTest, DISABLED_NamesHoldTheWindow) {
                 static_cast<unsigned long long>(controller->chart->namesMade() - made), controller->chart->frame().w());
     std::fflush(stdout);
   };
+  held("open", [&] { controller->loadFile(String::withCString(corpus)); });
+  for (int i = 0; i < 10; ++i) drainQueue();
   held("View > Heat map", [&] { controller->applyPick(kPickView, String::withCString("Heat map")); });
   held("metric change", [&] {
     controller->metricPopUp->selectItem(1);
