@@ -246,6 +246,7 @@ struct LabelSet::Data {
   // left out and the kept ones cut from the last towards the first; the
   // whole text's own short form among the wholes.
   std::pair<std::string, bool> make(uint32_t item, int64_t R, const TextMeasure& m) {
+    wholeNames->earn();  // a form of the item is made: its share of the lookups
     const std::string_view whole = this->whole(item);
     if (m.widthOf(whole) <= R && !wholeNames->readsAsOther(whole, item)) return {std::string(whole), true};
     const std::vector<uint32_t> kept = keptKinds(item);
@@ -416,6 +417,7 @@ int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
   if (std::count(d.twin.begin(), d.twin.end(), 1) > 0) return -1;
   for (uint32_t item = 0; item < d.labels.size(); ++item) {
     const std::string_view whole = d.whole(item);
+    d.wholeNames->earn();  // the item's narrowest form is made: its share of the lookups
     int64_t need = d.wholeNames->readsAsOther(whole, item) ? INT64_MAX : measure.widthOf(whole);
     const std::string f = d.compose(item, d.shortestPieces(item, measure));
     if (d.tells(item, f)) need = std::min(need, measure.widthOf(f));
