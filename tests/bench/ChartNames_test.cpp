@@ -653,7 +653,7 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
       const std::vector<std::string> archs = {"x86-64", "arm64"}, levels = {"O2", "O3"};
       // `late` takes the same labels with forms asked halfway: what it
       // worked out for the first half must not stand for the whole.
-      chart::LabelSet set(kBarJoints), late(kBarJoints);
+      chart::LabelSet set(kBarJoints, 3), late(kBarJoints, 3);  // the machine one form where one fits
       std::vector<uint32_t> items;
       const size_t count = 3 + rng() % 30;
       for (size_t k = 0; k < count; ++k) {
