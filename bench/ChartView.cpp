@@ -635,9 +635,6 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
     bool levelsDiffer = false, machinesDiffer = false;
   };
   std::vector<Alike> alike;
-  // Whether a configuration's rows show it without and with their level,
-  // and an owner's rows their machine.
-  std::vector<uint8_t> headShown(configs.size(), 0), machineShown(machineOf.size(), 0);
   for (uint32_t g = 0; g + 1 < start.size(); ++g) {
     for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
       const Match& m = cache.sorted[k];
@@ -658,16 +655,8 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
       row.part[L::kArch] = c.arch;
       row.part[L::kLevel] = a.levelsDiffer ? c.level : 0;
       row.part[L::kMachine] = a.machinesDiffer ? machineOf[m.owner] : 0;
-      headShown[m.configuration] |= row.part[L::kLevel] ? 2 : 1;
-      if (row.part[L::kMachine]) machineShown[m.owner] = 1;
     }
   }
-  for (size_t c = 0; c < configs.size(); ++c) {
-    if (headShown[c] & 1) out.heads.push_back({configs[c].series, configs[c].arch, 0});
-    if (headShown[c] & 2) out.heads.push_back({configs[c].series, configs[c].arch, configs[c].level});
-  }
-  for (size_t o = 0; o < machineOf.size(); ++o)
-    if (machineShown[o]) out.machines.push_back(machineOf[o]);
 }
 
 // ---------------------------------------------------------------------------

@@ -16,9 +16,11 @@
 #include "NamesCorpus.h"
 #include "RecordingGraphics.h"
 #include "Rounds.h"
+#include "bench/BarLabels.h"
 #include "bench/ChartMetrics.h"
 #include "bench/LabelSet.h"
 #include "bench/NameParts.h"
+#include "foundation/Files.h"
 #include "ux/core/UXApplication.h"
 
 using namespace quorl;
@@ -55,7 +57,7 @@ struct DrawnBars {
   std::vector<std::vector<DrawnItem>> groups;
   std::vector<std::vector<RowLabel>> parts;  // as groups
   std::vector<DrawnItem> titles;             // each group's benchmark
-  std::set<size_t> noted;
+  std::map<size_t, std::string> noted;       // by group, its note
   int plotLeft = 1 << 30;
   std::set<int> plotLefts;  // each slice's
 };
@@ -157,7 +159,7 @@ DrawnBars drawnBars(ChartView& view, int W) {
     const auto t = drawnText(line);
     if (!t) return;
     const int64_t at = t->y + origin;
-    if (t->colour == "150 70 20 255" && groupAtY.count(at)) out.noted.insert(groupAtY[at]);
+    if (t->colour == "150 70 20 255" && groupAtY.count(at)) out.noted[groupAtY[at]] = t->text;
     if (t->colour == "24 24 28 255" && t->size == BM::kBenchSize && benchAtY.count(at) && seen.insert(at).second)
       out.titles.push_back({benchAtY[at], t->text});
     if (t->colour != "80 80 88 255" || !seen.insert(at).second) return;
@@ -173,21 +175,84 @@ DrawnBars drawnBars(ChartView& view, int W) {
   return out;
 }
 
+// Where the drawn labels of a group part a machine in several ways, no one
+// of those fits every row that cuts it and tells each apart: a row drawn
+// whole keeps its label, the others share one form of their machine.
+void expectOneFormAMachine(const std::vector<DrawnItem>& drawn, const std::vector<RowLabel>& parts, int64_t room,
+                           const std::string& where) {
+  std::map<std::string, std::vector<size_t>> rowsOf;  // by machine, its cut rows that show it
+  std::vector<size_t> joints(drawn.size());
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    joints[i] = drawn[i].drawn.rfind("  ");
+    if (drawn[i].drawn != drawn[i].whole && !parts[i].machine.empty() && joints[i] != std::string::npos &&
+        chart::readsAs(drawn[i].drawn.substr(joints[i] + 2), parts[i].machine))
+      rowsOf[parts[i].machine].push_back(i);
+  }
+  for (const auto& [machine, rows] : rowsOf) {
+    std::set<std::string> forms;
+    for (const size_t i : rows) forms.insert(drawn[i].drawn.substr(joints[i] + 2));
+    if (forms.size() < 2) continue;
+    for (const std::string& form : forms) {
+      std::vector<DrawnItem> shared = drawn;
+      bool fits = true;
+      for (const size_t i : rows) {
+        shared[i].drawn = drawn[i].drawn.substr(0, joints[i] + 2) + form;
+        fits = fits && int64_t(gDriver->textWidth(shared[i].drawn.c_str(), BM::kRowTextSize)) <= room;
+      }
+      // Each of those rows would read as its own whole alone.
+      for (const size_t i : rows)
+        for (size_t j = 0; j < drawn.size() && fits; ++j)
+          fits = chart::readsAs(shared[i].drawn, drawn[j].whole) == (drawn[j].whole == drawn[i].whole);
+      EXPECT_FALSE(fits) << where << ": \"" << machine << "\" drawn " << forms.size() << " ways where \"" << form
+                         << "\" fits every row";
+    }
+  }
+}
+
 // Each group's labels tell its rows apart, or the group says they read
-// alike, and then only with the label column at its widest.
-DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where) {
+// alike, and says "widen the window" only where a window wide enough for
+// the group's whole labels tells them apart; the plot starts right of the
+// widest whole label of all rows, as far as the width lets it.
+DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where, bool wider = true) {
   DrawnBars drawn = drawnBars(view, W);
   EXPECT_LE(drawn.plotLefts.size(), 1u) << where << ": the plot starts at another x in another slice";
   namestest::expectToldApart(drawn.titles, where + ", titles");
   if (drawn.noted.empty()) namestest::expectWholeWhereItFits(drawn.titles, BM::kBenchSize, where + ", titles");
+  int64_t widest = 0, widestOfNoted = 0;
+  for (size_t g = 0; g < drawn.groups.size(); ++g)
+    for (const DrawnItem& item : drawn.groups[g]) {
+      const int64_t w = gDriver->textWidth(item.whole.c_str(), BM::kRowTextSize);
+      widest = std::max(widest, w);
+      if (drawn.noted.count(g)) widestOfNoted = std::max(widestOfNoted, w);
+    }
+  const int64_t room = drawn.plotLeft - BM::kTextGap - BM::kLabelX, most = std::max(BM::kLabelRoom, BM::mostLabelRoom(W));
+  if (!drawn.groups.empty()) {
+    EXPECT_GE(room, std::min(std::max(widest, BM::kLabelRoom), most)) << where;
+    EXPECT_LE(room, std::min(std::max(widest + 7, BM::kLabelRoom), most)) << where;
+  }
   for (size_t g = 0; g < drawn.groups.size(); ++g) {
     const std::string at = where + ", group " + std::to_string(g);
-    if (drawn.noted.count(g))
-      EXPECT_EQ(drawn.plotLeft, BM::plotLeft(std::max(BM::kLabelRoom, BM::mostLabelRoom(W)))) << at;
-    else {
+    if (!drawn.noted.count(g)) {
       namestest::expectToldApart(drawn.groups[g], at);
       namestest::expectWholeWhereItFits(drawn.groups[g], BM::kRowTextSize, at);
       expectHeadKeptFirst(drawn.groups[g], drawn.parts[g], at);
+      expectOneFormAMachine(drawn.groups[g], drawn.parts[g], room, at);
+    }
+  }
+  // The notes' advice, tried at a window wide enough for every whole label noted.
+  if (!drawn.noted.empty() && wider) {
+    const int wide = int(std::min<int64_t>(2 * (widestOfNoted + BM::kLabelX + BM::kTextGap) + 2, 32767));
+    const UXRect before = view.frame();
+    const auto resize = [&](int32_t w) {
+      gDriver->structSetFrame(view.tree.lock()->driverTree, int16_t(view.node), 0, 0, w, before.h());
+    };
+    resize(wide);
+    const DrawnBars widened = expectBarsToldApart(view, wide, where + " widened", false);
+    resize(before.w());
+    for (const auto& [g, note] : drawn.noted) {
+      const bool widen = chart::readsAs(note, "rows read alike; widen the window");
+      if (widen != chart::readsAs(note, "rows read alike"))  // a note cut short says neither
+        EXPECT_EQ(widened.noted.count(g), widen ? 0u : 1u) << where << ", group " << g << ": " << note;
     }
   }
   return drawn;
@@ -279,18 +344,62 @@ TEST_F(DrawnNames, NamedCorpusBarLabelsReadApart) {
   }
 }
 
-// A chart drawn in slices whose last group alone needs the widest label
-// column (two items of other parts read "foo O2"): one plot edge in all.
+// A chart drawn in slices whose last group alone holds the widest label
+// and two items of other parts that read "foo O2": one plot edge in all,
+// right of that label; that group says its rows read alike.
 TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto c = contribution("c", {});
   for (int k = 0; k < 800; ++k)
     c->runs->add(makeRun({.bench = std::to_string(k / 20).c_str(), .target = std::to_string(k % 20).c_str(), .best = 5}));
   for (const char* opt : {"O2", "O3"}) c->runs->add(makeRun({.bench = "39", .target = "foo", .opt = opt, .best = 5}));
   c->runs->add(makeRun({.bench = "39", .target = "foo O2", .best = 5}));
+  c->runs->add(makeRun({.bench = "39", .target = "the_longest_series_name_of_all", .best = 5}));
   auto view = chart(dataSetOf({c}), 800, 600);
   view->rebuild();
   ASSERT_GT(view->height(), 32767);
-  EXPECT_EQ(expectBarsToldApart(*view, 800, "sliced").noted, std::set<size_t>{39});
+  const DrawnBars drawn = expectBarsToldApart(*view, 800, "sliced");
+  EXPECT_EQ(drawn.noted, (std::map<size_t, std::string>{{39, "rows read alike"}}));
+  EXPECT_EQ(drawn.plotLeft, BM::plotLeft(gDriver->textWidth("the_longest_series_name_of_all", BM::kRowTextSize)));
+}
+
+// A draw makes the labels of the groups it reaches alone (the label column
+// needs none), keeps those of the groups drawn lately and lets the others go.
+TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
+  auto c = contribution("c", {});
+  for (int k = 0; k < 2000; ++k)
+    c->runs->add(makeRun({.bench = std::to_string(k / 10).c_str(), .target = std::to_string(k % 10).c_str(), .best = 5}));
+  auto view = chart(dataSetOf({c}), 800, 600);
+  view->rebuild();
+  view->shownW = 800;
+  view->shownH = 600;
+  RecordingGraphics g;
+  view->drawRect(g, UXRect(0, 0, 800, 600));
+  EXPECT_EQ(view->barLabels().setsMade(), 2u);  // two panels of ten rows meet the window's 600 pixels
+  drawInSlices(*view, 800, view->height(), [](const std::string&, int64_t) {});
+  EXPECT_EQ(view->barLabels().setsMade(), 200u);
+  EXPECT_LE(view->barLabels().groupsKept(), chart::BarLabels::kKeptGroups);
+}
+
+// The README's sample: at every width each machine is drawn one way among
+// the rows of a group that cut it ("AMD Ryz…00 XTX" beside "AMD … XTX" was
+// one machine drawn two ways); a row whose label fits stays whole.
+TEST_F(DrawnNames, TheSampleDrawsEachMachineOneWayInAGroup) {
+  const Ref<String> path = String::withFormat("%s/samples/corpus.json", QUORL_SOURCE_DIR);
+  const Ref<DataSet> data = dataSetOf({});
+  data->replace(Contribution::loadText(Files::readText(path), path));
+  auto view = chart(data, 800, 600);
+  view->rebuild();
+  for (int W = 320; W <= 1280; W += 16) {
+    resize(view, W, 600);
+    const DrawnBars drawn = expectBarsToldApart(*view, W, "sample, width " + std::to_string(W));
+    std::set<std::string> amd;  // the Ryzen's parts as drawn cut beside its two series
+    for (const auto& group : drawn.groups)
+      for (const DrawnItem& item : group)
+        if (item.whole.ends_with("AMD Radeon RX 7900 XTX") && item.drawn != item.whole)
+          amd.insert(item.drawn.substr(item.drawn.rfind("  ")));
+    EXPECT_LE(amd.size(), 1u) << W;
+    if (HasFailure()) return;
+  }
 }
 
 // Generated corpora of 1 to 300 machines (namestest::generatedCorpus).
