@@ -360,6 +360,23 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   const DrawnBars drawn = expectBarsToldApart(*view, 800, "sliced");
   EXPECT_EQ(drawn.noted, (std::map<size_t, std::string>{{39, "rows read alike"}}));
   EXPECT_EQ(drawn.plotLeft, BM::plotLeft(gDriver->textWidth("the_longest_series_name_of_all", BM::kRowTextSize)));
+  // A hundred labels as wide as the widest: the column holds them all.
+  const Ref<DataSet> machines = dataSetOf({});
+  for (int k = 100; k < 200; ++k)
+    machines->replace(machines->contributions().adding(
+        contribution(("A machine whose name is long #" + std::to_string(k)).c_str(), {{.bench = "b", .best = 5}})));
+  auto alike = chart(machines, 800, 600);
+  alike->rebuild();
+  EXPECT_TRUE(expectBarsToldApart(*alike, 800, "alike").noted.empty());
+  // The widest label is of four parts, each shorter than a series of one.
+  const char* const twoMachines[] = {"Machine of a long name, number one", "Machine of a long name, number two"};
+  auto parts = chart(dataSetOf({contribution(twoMachines[0], {{.bench = "b", .target = "b", .opt = "O2", .arch = "x", .best = 5},
+                                                              {.bench = "b", .target = std::string(40, 's').c_str(), .best = 5}}),
+                                contribution(twoMachines[1], {{.bench = "b", .target = "b", .opt = "O3", .arch = "x", .best = 5}})}),
+                     800, 600);
+  parts->rebuild();
+  EXPECT_EQ(expectBarsToldApart(*parts, 800, "parts").plotLeft,
+            BM::plotLeft(gDriver->textWidth((std::string("b  x O2  ") + twoMachines[0]).c_str(), BM::kRowTextSize)));
 }
 
 // A draw makes the labels of the groups it reaches alone (the label column
