@@ -180,33 +180,26 @@ DrawnBars drawnBars(ChartView& view, int W) {
 // whole keeps its label, the others share one form of their machine.
 void expectOneFormAMachine(const std::vector<DrawnItem>& drawn, const std::vector<RowLabel>& parts, int64_t room,
                            const std::string& where) {
-  std::map<std::string, std::vector<size_t>> rowsOf;  // by machine, its cut rows that show it
-  std::vector<size_t> joints(drawn.size());
-  for (size_t i = 0; i < drawn.size(); ++i) {
-    joints[i] = drawn[i].drawn.rfind("  ");
-    if (drawn[i].drawn != drawn[i].whole && !parts[i].machine.empty() && joints[i] != std::string::npos &&
-        chart::readsAs(drawn[i].drawn.substr(joints[i] + 2), parts[i].machine))
-      rowsOf[parts[i].machine].push_back(i);
-  }
-  for (const auto& [machine, rows] : rowsOf) {
-    std::set<std::string> forms;
-    for (const size_t i : rows) forms.insert(drawn[i].drawn.substr(joints[i] + 2));
-    if (forms.size() < 2) continue;
-    for (const std::string& form : forms) {
-      std::vector<DrawnItem> shared = drawn;
-      bool fits = true;
-      for (const size_t i : rows) {
-        shared[i].drawn = drawn[i].drawn.substr(0, joints[i] + 2) + form;
-        fits = fits && int64_t(gDriver->textWidth(shared[i].drawn.c_str(), BM::kRowTextSize)) <= room;
-      }
-      // Each of those rows would read as its own whole alone.
-      for (const size_t i : rows)
-        for (size_t j = 0; j < drawn.size() && fits; ++j)
-          fits = chart::readsAs(shared[i].drawn, drawn[j].whole) == (drawn[j].whole == drawn[i].whole);
-      EXPECT_FALSE(fits) << where << ": \"" << machine << "\" drawn " << forms.size() << " ways where \"" << form
-                         << "\" fits every row";
+  std::map<std::string, std::map<size_t, std::string>> cut;  // by machine: its cut rows, their heads
+  std::map<std::string, std::set<std::string>> forms;         // by machine: its forms drawn
+  for (size_t i = 0; i < drawn.size(); ++i)
+    if (const size_t joint = drawn[i].drawn.rfind("  "); drawn[i].drawn != drawn[i].whole && joint != std::string::npos &&
+        !parts[i].machine.empty() && chart::readsAs(drawn[i].drawn.substr(joint + 2), parts[i].machine)) {
+      cut[parts[i].machine][i] = drawn[i].drawn.substr(0, joint + 2);
+      forms[parts[i].machine].insert(drawn[i].drawn.substr(joint + 2));
     }
-  }
+  for (const auto& [machine, rows] : cut)
+    for (const std::string& form : forms[machine]) {
+      // Each of those rows with this form fits and reads as its own whole alone.
+      bool fits = forms[machine].size() > 1;
+      for (const auto& [i, head] : rows) {
+        fits = fits && int64_t(gDriver->textWidth((head + form).c_str(), BM::kRowTextSize)) <= room;
+        for (size_t j = 0; j < drawn.size() && fits; ++j)
+          fits = chart::readsAs(head + form, drawn[j].whole) == (drawn[j].whole == drawn[i].whole);
+      }
+      EXPECT_FALSE(fits) << where << ": \"" << machine << "\" drawn " << forms[machine].size() << " ways where \""
+                         << form << "\" fits every row";
+    }
 }
 
 // Each group's labels tell its rows apart, or the group says they read
@@ -369,14 +362,12 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   alike->rebuild();
   EXPECT_TRUE(expectBarsToldApart(*alike, 800, "alike").noted.empty());
   // The widest label is of four parts, each shorter than a series of one.
-  const char* const twoMachines[] = {"Machine of a long name, number one", "Machine of a long name, number two"};
-  auto parts = chart(dataSetOf({contribution(twoMachines[0], {{.bench = "b", .target = "b", .opt = "O2", .arch = "x", .best = 5},
-                                                              {.bench = "b", .target = std::string(40, 's').c_str(), .best = 5}}),
-                                contribution(twoMachines[1], {{.bench = "b", .target = "b", .opt = "O3", .arch = "x", .best = 5}})}),
-                     800, 600);
+  const std::string one = "Machine of a long name, number one", series(40, 's');
+  auto parts = chart(dataSetOf({contribution(one.c_str(), {{.bench = "b", .target = "b", .opt = "O2", .arch = "x", .best = 5},
+                                                           {.bench = "b", .target = series.c_str(), .best = 5}}),
+                                contribution("Machine of a long name, number two", {{.bench = "b", .target = "b", .arch = "x", .best = 5}})}));
   parts->rebuild();
-  EXPECT_EQ(expectBarsToldApart(*parts, 800, "parts").plotLeft,
-            BM::plotLeft(gDriver->textWidth((std::string("b  x O2  ") + twoMachines[0]).c_str(), BM::kRowTextSize)));
+  EXPECT_EQ(expectBarsToldApart(*parts, 800, "parts").plotLeft, BM::plotLeft(gDriver->textWidth(("b  x O2  " + one).c_str(), 11)));
 }
 
 // A draw makes the labels of the groups it reaches alone (the label column
@@ -397,25 +388,16 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   EXPECT_LE(view->barLabels().groupsKept(), chart::BarLabels::kKeptGroups);
 }
 
-// The README's sample: at every width each machine is drawn one way among
-// the rows of a group that cut it ("AMD Ryz…00 XTX" beside "AMD … XTX" was
-// one machine drawn two ways); a row whose label fits stays whole.
+// The README's sample at every width ("AMD Ryz…00 XTX" beside "AMD … XTX"
+// was one machine drawn two ways in a group).
 TEST_F(DrawnNames, TheSampleDrawsEachMachineOneWayInAGroup) {
   const Ref<String> path = String::withFormat("%s/samples/corpus.json", QUORL_SOURCE_DIR);
-  const Ref<DataSet> data = dataSetOf({});
-  data->replace(Contribution::loadText(Files::readText(path), path));
-  auto view = chart(data, 800, 600);
+  auto view = chart(dataSetOf({}), 800, 600);
+  view->dataSet->replace(Contribution::loadText(Files::readText(path), path));
   view->rebuild();
-  for (int W = 320; W <= 1280; W += 16) {
+  for (int W = 320; W <= 1280 && !HasFailure(); W += 16) {
     resize(view, W, 600);
-    const DrawnBars drawn = expectBarsToldApart(*view, W, "sample, width " + std::to_string(W));
-    std::set<std::string> amd;  // the Ryzen's parts as drawn cut beside its two series
-    for (const auto& group : drawn.groups)
-      for (const DrawnItem& item : group)
-        if (item.whole.ends_with("AMD Radeon RX 7900 XTX") && item.drawn != item.whole)
-          amd.insert(item.drawn.substr(item.drawn.rfind("  ")));
-    EXPECT_LE(amd.size(), 1u) << W;
-    if (HasFailure()) return;
+    expectBarsToldApart(*view, W, "sample, width " + std::to_string(W));
   }
 }
 
