@@ -2,11 +2,10 @@
 #include "bench/BarLabels.h"
 
 #include <algorithm>
-#include <array>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "bench/ChartMetrics.h"
-#include "bench/NameParts.h"
 
 namespace quorl::chart {
 
@@ -15,7 +14,7 @@ using BM = BarMetrics;
 BarLabels::BarLabels() { restart(); }
 BarLabels::~BarLabels() = default;
 
-BarLabels::Group::Group() : set_(BarLabels::joints()) {}
+BarLabels::Group::Group() : set_(BarLabels::joints(), kMachine) {}
 
 const std::vector<std::string>& BarLabels::joints() {
   static const std::vector<std::string> kJoints = {"", "  ", " ", "  ", " + "};
@@ -25,8 +24,6 @@ const std::vector<std::string>& BarLabels::joints() {
 void BarLabels::restart() {
   ++generation_;
   rows.clear();
-  heads.clear();
-  machines.clear();
   texts_.assign(1, Ref<String>());
   idOf_.clear();
   idOf_.emplace(std::string_view(), 0);
@@ -54,99 +51,65 @@ uint32_t BarLabels::idOf(const Ref<String>& text) {
   return it->second;
 }
 
-// The widest of the rows' labels with every part at its shortest telling
-// form among the chart's parts of its kind: the widest head (series,
-// architecture, level) and, where machines are shown, the widest machine
-// after it. Within a group each part has no more texts of its kind to be
-// told from, so its labels fit in this room.
-int64_t BarLabels::widestNeed(const TextMeasure& measure) {
-  const NeedKey key{generation_, measure.size, measure.perChar};
-  if (need_ >= 0 && needKey_ == key) return need_;
+int64_t BarLabels::widestLabel(const TextMeasure& measure) {
+  const WidestKey key{generation_, measure.size, measure.perChar};
+  if (widest_ >= 0 && widestKey_ == key) return widest_;
   const TextMeasure alone{measure.size, measure.perChar};
-  // Each kind's texts, and the shortest telling form of each.
-  const auto shortestOf = [&](Kind kind, const std::vector<uint32_t>& ids) {
-    std::vector<uint32_t> distinct(ids);
-    std::sort(distinct.begin(), distinct.end());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    distinct.erase(std::remove(distinct.begin(), distinct.end(), 0u), distinct.end());
-    KindForms& kept = kindForms_[kind];
-    std::vector<Ref<String>> strings;
-    for (uint32_t id : distinct) strings.push_back(texts_[id]);
-    std::sort(strings.begin(), strings.end(), [](const Ref<String>& a, const Ref<String>& b) { return a.get() < b.get(); });
-    KindForms::Source source{std::move(strings), {}, alone.size, alone.perChar};
-    for (const Ref<String>& t : source.texts) source.lengths.push_back(t->byteLength());
-    if (!(kept.source == source)) {
-      kept = KindForms{std::move(source), {}};
-      const std::vector<Ref<String>>& held = kept.source.texts;
-      std::vector<std::string_view> views;
-      for (const Ref<String>& t : held) views.push_back(drawnText(*t));
-      const NameParts parts(views, true);
-      for (uint32_t k = 0; k < held.size(); ++k)
-        kept.shortest.emplace(held[k].get(),
-                              kind == kLevel ? std::string(views[k]) : parts.shortest(k, alone, LabelSet::kFewestKept).text);
-    }
-    std::unordered_map<uint32_t, std::string> out;
-    for (uint32_t id : distinct) out.emplace(id, kept.shortest.at(texts_[id].get()));
-    return out;
+  std::vector<int64_t> widths(texts_.size(), -1);  // by text id
+  const auto widthOf = [&](uint32_t id) {
+    if (widths[id] < 0) widths[id] = alone.widthOf(drawnText(*texts_[id]));
+    return widths[id];
   };
-  std::array<std::vector<uint32_t>, 5> ids;
-  for (const Head& h : heads) ids[0].push_back(h.series), ids[1].push_back(h.arch), ids[2].push_back(h.level);
-  for (const Machine& m : machines) ids[3].push_back(m.cpu), ids[4].push_back(m.gpu);
-  const auto series = shortestOf(kSeries, ids[0]), archs = shortestOf(kArch, ids[1]), levels = shortestOf(kLevel, ids[2]);
-  const auto cpus = shortestOf(kMachine, ids[3]), gpus = shortestOf(kGpu, ids[4]);
-  int64_t widest = 0;
-  std::string head;
-  for (const Head& h : heads) {
-    head.clear();
-    const std::pair<const std::unordered_map<uint32_t, std::string>*, uint32_t> parts[3] = {
-        {&series, h.series}, {&archs, h.arch}, {&levels, h.level}};
-    for (uint32_t k = 0; k < 3; ++k) {
-      if (parts[k].second == 0) continue;
-      if (!head.empty()) head += joints()[k];
-      head += parts[k].first->at(parts[k].second);
+  int64_t jointWidths[kKinds];
+  for (uint32_t k = 0; k < kKinds; ++k) jointWidths[k] = alone.widthOf(joints()[k]);
+  const auto sumOf = [&](const Row& row) {
+    int64_t sum = 0;
+    bool any = false;
+    for (uint32_t k = 0; k < kKinds; ++k) {
+      if (row.part[k] == 0) continue;
+      if (any) sum += jointWidths[k];
+      sum += widthOf(row.part[k]);
+      any = true;
     }
-    widest = std::max(widest, measure.widthOf(head));
+    return sum;
+  };
+  int64_t most = 0;
+  for (const Row& row : rows) most = std::max(most, sumOf(row));
+  // The labels within a pixel a piece of the widest, measured whole: as
+  // many as a few, else the widest sum and that slack.
+  constexpr int64_t kSlack = 2 * kKinds - 1;
+  constexpr size_t kMeasured = 64;
+  std::vector<const Row*> near;
+  std::unordered_set<std::string_view> seen;  // their parts' ids, as bytes
+  for (const Row& row : rows) {
+    if (sumOf(row) < most - kSlack) continue;
+    if (seen.emplace(reinterpret_cast<const char*>(row.part), sizeof row.part).second) near.push_back(&row);
+    if (near.size() > kMeasured) break;
   }
-  int64_t machine = 0;
-  for (const Machine& m : machines)  // an empty CPU (id 0) stands nowhere
-    machine = std::max(machine, (m.cpu ? alone.widthOf(cpus.at(m.cpu)) : 0) +
-                                    (m.gpu ? alone.widthOf(joints()[kGpu]) + alone.widthOf(gpus.at(m.gpu)) : 0));
-  if (machine > 0) widest += alone.widthOf(joints()[kMachine]) + machine;
-  needKey_ = key;
-  need_ = widest;
-
+  int64_t widest = most;
+  if (near.size() > kMeasured) {
+    widest += kSlack;
+  } else {
+    std::string whole;
+    for (const Row* row : near) {
+      whole.clear();
+      for (uint32_t k = 0; k < kKinds; ++k) {
+        if (row->part[k] == 0) continue;
+        if (!whole.empty()) whole += joints()[k];
+        whole += drawnText(*texts_[row->part[k]]);
+      }
+      widest = std::max(widest, measure.widthOf(whole));
+    }
+  }
+  widestKey_ = key;
+  widest_ = widest;
   return widest;
 }
 
-int64_t BarLabels::columnRoom(int64_t W, const TextMeasure& measure, const std::function<int64_t(int64_t)>& decide) {
-  if (digestGeneration_ != generation_) {
-    // Each row's group and parts, by their texts: ids are made anew by
-    // every restart, texts are not.
-    uint64_t h = 0xCBF29CE484222325ull;
-    const auto mix = [&h](std::string_view bytes) {
-      for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
-      h = (h ^ bytes.size()) * 0x100000001B3ull;
-    };
-    for (size_t j = 0; j < rows.size(); ++j) {
-      const uint32_t end = rows[j].groupEnd;
-      mix(std::string_view(reinterpret_cast<const char*>(&end), sizeof end));
-      for (const uint32_t part : rows[j].part) mix(part ? drawnText(*texts_[part]) : std::string_view());
-    }
-    digest_ = h;
-    digestGeneration_ = generation_;
-  }
-  const RoomKey key{digest_, measure.size, measure.perChar};
-  auto it = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& kept) { return kept.first == key; });
-  if (it == rooms_.end()) {
-    // As many as a few rebuilds of other texts and back, and the measures.
-    constexpr size_t kKept = 8;
-    if (rooms_.size() >= kKept) rooms_.erase(rooms_.begin());
-    const int64_t least = std::max(widestNeed(measure), BM::kLabelRoom);
-    rooms_.emplace_back(key, std::max(decide(least), least));
-    it = rooms_.end() - 1;
-  }
+int64_t BarLabels::columnRoom(int64_t W, const TextMeasure& measure) {
   const int64_t most = BM::mostLabelRoom(W);
-  return most <= BM::kLabelRoom ? BM::kLabelRoom : std::min(it->second, most);
+  if (most <= BM::kLabelRoom) return BM::kLabelRoom;
+  return std::clamp(widestLabel(measure), BM::kLabelRoom, most);
 }
 
 const std::string& BarLabels::Group::form(int32_t j) const {
@@ -203,8 +166,6 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
     std::sort(spelled.begin(), spelled.end());
     std::string content;
     for (const std::string& one : spelled) content.append(one);
-    // As many groups as a tall view shows, and some.
-    constexpr size_t kKept = 64;
     auto made = std::unique_ptr<Group>(new Group());
     made->key_ = key;
     // A group of the same items before the last restart hands its set over,
@@ -214,12 +175,18 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
     });
     if (before != groups_.end()) {
       made->set_ = std::move((*before)->set_);
+      keptRows_ -= (*before)->itemOf_.size();
       groups_.erase(before);
     } else {
       ++setsMade_;
     }
     made->items_ = std::move(content);
-    if (groups_.size() >= kKept) groups_.erase(groups_.begin());
+    // The groups drawn longest ago let go.
+    const auto rowsOf = [](const std::unique_ptr<Group>& g) { return g->itemOf_.size(); };
+    while (!groups_.empty() && (groups_.size() >= kKeptGroups || keptRows_ + itemOf.size() > kKeptRows)) {
+      keptRows_ -= rowsOf(groups_.front());
+      groups_.erase(groups_.begin());
+    }
     // Adding an item the set holds answers its index.
     std::vector<uint32_t> setItem(items.size());
     for (size_t k = 0; k < items.size(); ++k) {
@@ -229,6 +196,7 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
     }
     made->itemOf_.resize(itemOf.size());
     for (size_t j = 0; j < itemOf.size(); ++j) made->itemOf_[j] = setItem[itemOf[j]];
+    keptRows_ += made->itemOf_.size();
     groups_.push_back(std::move(made));
     it = groups_.end() - 1;
   }

@@ -8,18 +8,18 @@
 // alike differ in level, the machine only where they differ in machine
 // (CPU or GPU): the rebuild works that out for every row (Row), so a
 // draw reads no row out of sight. A group's labels are one LabelSet of the
-// group's rows, made on first draw and kept, with the forms of the rows
-// drawn, for the groups drawn lately.
+// group's rows (its machine one form in every row where one fits), made
+// when a draw first reaches the group and kept, with the forms made, for
+// the groups drawn lately: a draw costs the groups in sight.
 //
-// The label column is as wide as BarMetrics::kLabelRoom, or wider, up to
-// half the chart, where a label needs it: it is the same for every group,
-// so that the bars of all groups stand on one scale, and worked out from
-// what every row's label is made of, each part at its shortest telling
-// form among the chart's parts of its kind.
+// The label column is as wide as the widest whole label of all rows, held
+// between BarMetrics::kLabelRoom and the widest the chart's width allows
+// (mostLabelRoom): one room for every group, so that the bars of all
+// groups stand on one scale and every slice of a tall chart starts its
+// plot at one x. It costs a measure of each distinct part text, once.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,31 +54,20 @@ class BarLabels {
   uint32_t idOf(const Ref<String>& text);
   const String* text(uint32_t id) const { return texts_[id].get(); }
   std::vector<Row> rows;  // by row
-  // What the labels of all rows are made of: the series, architecture and
-  // level (0 where left out) of each, and each machine shown, each at
-  // least once (the room of the label column is worked out from them).
-  struct Head {
-    uint32_t series = 0, arch = 0, level = 0;
-  };
-  std::vector<Head> heads;
-  struct Machine {
-    uint32_t cpu = 0, gpu = 0;
-    bool operator==(const Machine&) const = default;
-  };
-  std::vector<Machine> machines;
 
   // -- Read by a draw ------------------------------------------------------------
-  // The label column's room for the whole chart W pixels wide: one number
-  // for every group, so that a chart drawn in slices starts its plot at one
-  // x in each. `decide` gives, from the least room (kLabelRoom, or wider
-  // where a label needs it), the least in which every group tells its rows
-  // apart (INT64_MAX where one never does); the answer is kept for the
-  // rows' texts (across rebuilds of the same texts) and the measure, and
-  // held to each width's widest column.
-  int64_t columnRoom(int64_t W, const TextMeasure& measure, const std::function<int64_t(int64_t)>& decide);
+  // The label column's room for the whole chart W pixels wide: the widest
+  // whole label of all rows (widestLabel), held between kLabelRoom and
+  // mostLabelRoom(W).
+  int64_t columnRoom(int64_t W, const TextMeasure& measure);
+  // The width of the widest whole label of all rows, worked out once a
+  // restart and measure: each distinct part text and joint measured once, a
+  // label the sum of its pieces; the labels whose sums come within a pixel
+  // a piece of the widest are measured whole (a measure need not add up).
+  int64_t widestLabel(const TextMeasure& measure);
 
   // The labels of the group of rows begin to end, their forms made at
-  // `room` for rows from to to (kept per room).
+  // `room` for rows from to to (kept for the last room asked).
   class Group {
    public:
     // Row j's label as drawn (j from begin to end, its form made).
@@ -104,6 +93,11 @@ class BarLabels {
 
     Group();
   };
+  // The groups' labels are kept, the most recent last, while they are at
+  // most this many and hold at most kKeptRows rows between them, the groups
+  // of the draw asking always: as many as a tall view shows, and some.
+  static constexpr size_t kKeptGroups = 64;
+  static constexpr size_t kKeptRows = size_t{1} << 16;
   const Group& group(int32_t begin, int32_t end, int32_t from, int32_t to, int64_t room, const TextMeasure& measure);
 
   // The joints before each kind: a blank before the level, two before the
@@ -120,8 +114,10 @@ class BarLabels {
   // of titles is made anew only when the texts are not those of the set.
   std::vector<uint32_t> titleItems(std::span<const std::string_view> texts);
 
-  // How many label sets (a group's, the titles') have been made.
+  // How many label sets (a group's, the titles') have been made, and how
+  // many groups' labels are kept.
   uint64_t setsMade() const { return setsMade_; }
+  size_t groupsKept() const { return groups_.size(); }
 
  private:
   uint64_t generation_ = 0;  // counts the restarts
@@ -129,46 +125,17 @@ class BarLabels {
   std::vector<std::string> titleTexts_;  // the titles' distinct texts, sorted
   std::vector<Ref<String>> texts_;  // by id, 0 the null text
   std::unordered_map<std::string_view, uint32_t> idOf_;  // views into texts_' Strings
-  // The widest label any row needs, and the restart and measure it was
-  // worked out for.
-  struct NeedKey {
+  // The widest whole label, and the restart and measure it was worked out for.
+  struct WidestKey {
     uint64_t generation = 0;
     int32_t size = 0;
     int64_t perChar = 0;
-    bool operator==(const NeedKey&) const = default;
+    bool operator==(const WidestKey&) const = default;
   };
-  NeedKey needKey_;
-  int64_t need_ = -1;
-  // The rooms decided, the most recent last, each for the rows' texts (a
-  // digest of them, worked out once a restart) and the measure.
-  struct RoomKey {
-    uint64_t texts = 0;
-    int32_t size = 0;
-    int64_t perChar = 0;
-    bool operator==(const RoomKey&) const = default;
-  };
-  std::vector<std::pair<RoomKey, int64_t>> rooms_;
-  uint64_t digestGeneration_ = 0, digest_ = 0;
-  // The shortest telling forms of each kind's texts, kept from rebuild to
-  // rebuild while the kind has the same Strings (of the same lengths) and
-  // the measure is the same: most rebuilds (a metric, a baseline, the
-  // view) keep every machine and series.
-  struct KindForms {
-    // What they were made of: the Strings by address, their lengths, and
-    // the measure.
-    struct Source {
-      std::vector<Ref<String>> texts;
-      std::vector<uint32_t> lengths;
-      int32_t size = 0;
-      int64_t perChar = 0;
-      bool operator==(const Source&) const = default;
-    };
-    Source source;
-    std::unordered_map<const String*, std::string> shortest;
-  };
-  KindForms kindForms_[kKinds];
-  int64_t widestNeed(const TextMeasure& measure);
+  WidestKey widestKey_;
+  int64_t widest_ = -1;
   std::vector<std::unique_ptr<Group>> groups_;  // the most recent last
+  size_t keptRows_ = 0;  // the rows of groups_
 };
 
 }  // namespace quorl::chart

@@ -354,50 +354,29 @@ void drawBarRow(const BarPass& p, const ChartRow& row, const std::string& label,
 
 const chart::TextMeasure kLabelMeasure{BM::kRowTextSize, BM::kTextCharW};
 
-// The label column's room for the whole chart: the least that tells the
-// rows of every group apart, found by halving for a group that needs more
-// than the chart's least room, and held to the widest the column grows to.
-// Decided once for every group, those out of sight too, so that every slice
-// of a tall chart starts its plot at one x, and for any width, so that a
-// resize makes no label again. The groups are asked from the last, so that
-// the first ones, in sight on a first draw, are those its labels keep.
-int64_t labelRoomOfChart(const BarPass& p, const ChartView& view, int32_t n) {
-  chart::BarLabels& labels = view.barLabels();
-  return labels.columnRoom(p.W, kLabelMeasure, [&](int64_t room) {
-    // The widest column of the widest frame.
-    const int64_t most = std::max(room, BM::mostLabelRoom(INT16_MAX));
-    std::vector<int32_t> starts;
-    for (int32_t i = 0; i < n; i = view.groupEnd(i)) starts.push_back(i);
-    for (auto g = starts.rbegin(); g != starts.rend(); ++g) {
-      const int32_t i = *g, e = view.groupEnd(i);
-      const auto told = [&](int64_t r) {
-        return labels.group(i, e, i, e, r, kLabelMeasure).told() == chart::LabelSet::Told::apart;
-      };
-      if (told(room)) continue;
-      if (!told(most)) return INT64_MAX;
-      int64_t lo = room, hi = most;  // lo does not tell them apart
-      while (hi - lo > 1) {
-        const int64_t mid = lo + (hi - lo) / 2;
-        (told(mid) ? hi : lo) = mid;
-      }
-      room = hi;
-    }
-    return room;
-  });
-}
-
-// What a group says on its title line when even the widest label column
-// cannot tell its rows apart: with the advice only where a wider window,
-// with its wider column, would tell them.
+// What a group says on its title line when the label column cannot tell
+// its rows apart: with the advice only where a wider window, with its
+// wider column, would tell them.
 constexpr const char* kAlikeNote = "rows read alike";
 constexpr const char* kNarrowNote = "rows read alike; widen the window";
 
 // The title of the group that starts at row i: its benchmark, told apart
 // from every other group's by the one rule of names, in the room.
-// `told`: whether the title is told from the others there.
+// `told`: whether the title is told from the others there. Groups are
+// parted by their benchmarks' names, so no two titles are one text: a
+// title drawn whole reads as its own group alone, and the titles of all
+// groups are set side by side only where one must be cut.
 std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room, const chart::TextMeasure& measure,
                        bool* told = nullptr) {
   chart::BarLabels& labels = view.barLabels();
+  if (const ChartRow* row = rowAt(*view.rows, static_cast<uint32_t>(i))) {
+    const Ref<String> bench = view.shownName(row->bench);
+    const std::string_view whole = bench ? chart::drawnText(*bench) : std::string_view();
+    if (chart::findCut(whole) == std::string_view::npos && measure.widthOf(whole) <= room) {
+      if (told) *told = true;
+      return std::string(whole);
+    }
+  }
   if (labels.titleOf.empty()) {
     std::vector<int32_t> firsts;
     std::vector<Ref<String>> benches;  // held while their texts are read
@@ -490,8 +469,7 @@ void ChartView::drawBars(UXGraphics& graphics) const {
   const int64_t ticks = static_cast<int64_t>(chart::toI32(top / step)) + 1;
   // The plot starts right of the label column, as wide as the chart's rows
   // need.
-  const BarPass sizing{canvas, shown, W, 0, 0, 0, 0, step, 0, ticks, metric};
-  const int64_t labelRoom = labelRoomOfChart(sizing, *this, static_cast<int32_t>(n));
+  const int64_t labelRoom = barLabels_->columnRoom(W, kLabelMeasure);
   const int64_t L = BM::plotLeft(labelRoom), R = BM::plotRight(W, L);
   const BarPass pass{canvas, shown, W, L, R, R - L, labelRoom, step, step * static_cast<double>(ticks), ticks, metric};
 

@@ -645,20 +645,22 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
         cache.shown.of(c.label, [&](const Ref<String>&) { return chart::joinShown({{"", c.series}, {"  ", c.arch}}); });
     configs.push_back({out.idOf(label), id(c.series), id(c.arch), id(c.opt)});
   }
-  std::vector<L::Machine> machineOf;
+  // A machine's CPU and GPU, each as drawn.
+  struct Machine {
+    uint32_t cpu = 0, gpu = 0;
+    bool operator==(const Machine&) const = default;
+  };
+  std::vector<Machine> machineOf;
   for (const RunCache::Owner& o : cache.owners) machineOf.push_back({id(o.cpuPart), id(o.gpuPart)});
   const size_t n = cache.sorted.size();
   out.rows.resize(n);
   // By label id, among the rows of the group last seen with it.
   struct Alike {
     uint32_t group = 0xFFFFFFFFu, level = 0;
-    L::Machine machine;
+    Machine machine;
     bool levelsDiffer = false, machinesDiffer = false;
   };
   std::vector<Alike> alike;
-  // Whether a configuration's rows show it without and with their level,
-  // and an owner's rows their machine.
-  std::vector<uint8_t> headShown(configs.size(), 0), machineShown(machineOf.size(), 0);
   for (uint32_t g = 0; g + 1 < start.size(); ++g) {
     for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
       const Match& m = cache.sorted[k];
@@ -680,16 +682,8 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
       row.part[L::kLevel] = a.levelsDiffer ? c.level : 0;
       row.part[L::kMachine] = a.machinesDiffer ? machineOf[m.owner].cpu : 0;
       row.part[L::kGpu] = a.machinesDiffer ? machineOf[m.owner].gpu : 0;
-      headShown[m.configuration] |= row.part[L::kLevel] ? 2 : 1;
-      if (a.machinesDiffer) machineShown[m.owner] = 1;
     }
   }
-  for (size_t c = 0; c < configs.size(); ++c) {
-    if (headShown[c] & 1) out.heads.push_back({configs[c].series, configs[c].arch, 0});
-    if (headShown[c] & 2) out.heads.push_back({configs[c].series, configs[c].arch, configs[c].level});
-  }
-  for (size_t o = 0; o < machineOf.size(); ++o)
-    if (machineShown[o]) out.machines.push_back(machineOf[o]);
 }
 
 // ---------------------------------------------------------------------------

@@ -85,23 +85,31 @@ struct KindTexts {
 struct LabelSet::Data {
   std::vector<std::string> joints;
   uint32_t kinds = 0;
+  uint32_t oneFormFrom = UINT32_MAX;  // the first kind of an item's tail
   std::vector<KindTexts> kindTexts;
   std::vector<uint32_t> parts;   // item * kinds + kind: the part's id in its kind
-  // An item's label: its whole text, and its form as made at the room of
-  // `made`, with whether it tells the item apart there.
+  // An item's label: its whole text and its width in the measure of
+  // `made` (-1 not measured), and its form as made at the room of `made`,
+  // with whether it tells the item apart there.
   struct Label {
     std::string whole;
     std::optional<std::string> form;
     Told told = Told::apart;
+    int64_t width = -1;
   };
   std::deque<Label> labels;  // by item; a deque, so that views of the wholes stay valid
   std::unordered_map<std::string, uint32_t> itemOf;  // by its parts' ids, their bytes one after another
-  std::unique_ptr<NameParts> wholeNames;  // of the wholes, made on first need
-  // By item: another item of other parts has the same whole text, so that
-  // every text drawn for the one reads as the other (worked out with
-  // wholeNames).
+  // Worked out by settle() once items were added: how many items have each
+  // whole text, and by item whether another of other parts has the same,
+  // so that every text drawn for the one reads as the other (its twin).
+  std::unordered_map<std::string_view, uint32_t> wholeCount;
   std::vector<uint8_t> twin;
-  bool settled = false;                   // what the items' kinds tell worked out
+  // The items holding each tail, and by item its tail (kNone: it has none).
+  static constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<std::vector<uint32_t>> holders;
+  std::vector<uint32_t> tailOf;
+  bool settled = false;
+  std::unique_ptr<NameParts> wholeNames;  // of the wholes, made where a form is cut (wholes())
 
   // What the labels' forms were made for: a room and a measure, the text
   // it measures after held here.
@@ -128,15 +136,50 @@ struct LabelSet::Data {
       for (size_t i = 1; i < labels.size() && !tells; ++i) tells = parts[i * kinds + k] != parts[k];
       kindTexts[k].tells = tells;
     }
-    if (!wholeNames) {
-      std::vector<std::string_view> wholes;
-      for (const Label& label : labels) wholes.push_back(label.whole);
-      wholeNames = std::make_unique<NameParts>(wholes);
-      std::unordered_map<std::string_view, uint32_t> items;
-      for (const std::string_view w : wholes) ++items[w];
-      twin.clear();
-      for (const std::string_view w : wholes) twin.push_back(items[w] > 1);
+    wholeCount.clear();
+    for (const Label& label : labels) ++wholeCount[label.whole];
+    twin.clear();
+    for (const Label& label : labels) twin.push_back(wholeCount[label.whole] > 1);
+    holders.clear();
+    tailOf.assign(labels.size(), kNone);
+    if (oneFormFrom < kinds) {
+      std::unordered_map<std::string, uint32_t> tails;
+      for (uint32_t item = 0; item < labels.size(); ++item) {
+        const uint32_t* tail = &parts[size_t{item} * kinds + oneFormFrom];
+        const uint32_t n = kinds - oneFormFrom;
+        if (std::all_of(tail, tail + n, [](uint32_t id) { return id == 0; })) continue;
+        const auto [it, added] =
+            tails.try_emplace(std::string(reinterpret_cast<const char*>(tail), n * sizeof(uint32_t)),
+                              static_cast<uint32_t>(holders.size()));
+        if (added) holders.emplace_back();
+        holders[it->second].push_back(item);
+        tailOf[item] = it->second;
+      }
     }
+  }
+
+  const NameParts& wholes() {
+    if (!wholeNames) {
+      std::vector<std::string_view> views;
+      for (const Label& label : labels) views.push_back(label.whole);
+      wholeNames = std::make_unique<NameParts>(views);
+    }
+    return *wholeNames;
+  }
+
+  // A form of an item is being made: its share of the lookups among the
+  // wholes, so that a set of thousands of items told at many rooms keeps
+  // within the index's allowance.
+  void earn() {
+    if (wholeNames) wholeNames->earn();
+  }
+
+  // Whether a form reads as an item other than `item`: one without a cut
+  // mark reads as the item of that whole text alone.
+  bool readsAsOther(std::string_view form, uint32_t item) {
+    if (findCut(form) != std::string_view::npos) return wholes().readsAsOther(form, item);
+    const auto it = wholeCount.find(form);
+    return it != wholeCount.end() && it->second > (whole(item) == form ? 1u : 0u);
   }
 
   // How a part is shown in a form.
@@ -177,9 +220,7 @@ struct LabelSet::Data {
     return out;
   }
 
-  bool tells(uint32_t item, std::string_view form) const {
-    return readsAs(form, whole(item)) && !wholeNames->readsAsOther(form, item);
-  }
+  bool tells(uint32_t item, std::string_view form) { return readsAs(form, whole(item)) && !readsAsOther(form, item); }
 
   // The kinds an item keeps when something must go: those that tell items
   // apart and, whatever it tells, its first part, which names the item.
@@ -229,7 +270,7 @@ struct LabelSet::Data {
     Beginning& b = beginnings[before];
     if (b.owns >= 0) return b;
     b.owns = 1;
-    for (uint32_t e : wholeNames->beginningWith(before)) {
+    for (uint32_t e : wholes().beginningWith(before)) {
       for (uint32_t k = 0; k < kinds && b.owns; ++k)
         if (k < j ? parts[e * kinds + k] != parts[item * kinds + k] : k > j && parts[e * kinds + k] != 0) b.owns = 0;
       if (!b.owns) break;
@@ -240,15 +281,33 @@ struct LabelSet::Data {
     return b;
   }
 
-  // The form of an item at the room, and whether it tells the item apart.
-  // Tried in turn, the first that fits and tells taken: the whole text;
-  // the last kept part cut, the others whole; the parts that tell nothing
-  // left out and the kept ones cut from the last towards the first; the
-  // whole text's own short form among the wholes.
-  std::pair<std::string, bool> make(uint32_t item, int64_t R, const TextMeasure& m) {
-    wholeNames->earn();  // a form of the item is made: its share of the lookups
+  // An item's form at a room: whether it tells the item apart, whether it
+  // is the whole text, and the pieces it was made of (none where it is
+  // whole or the whole text's own short form).
+  struct Formed {
+    std::string form;
+    bool told = false, whole = false;
+    std::vector<Piece> pieces;
+  };
+
+  int64_t wholeWidth(uint32_t item, const TextMeasure& m) {
+    Label& label = labels[item];
+    if (label.width < 0) label.width = m.widthOf(label.whole);
+    return label.width;
+  }
+
+  // The form of an item at the room. Tried in turn, the first that fits
+  // and tells taken: the whole text; the last kept part cut, the others
+  // whole; the parts that tell nothing left out and the kept ones cut from
+  // the last towards the first; the whole text's own short form among the
+  // wholes.
+  Formed make(uint32_t item, int64_t R, const TextMeasure& m) {
+    earn();
     const std::string_view whole = this->whole(item);
-    if (m.widthOf(whole) <= R && !wholeNames->readsAsOther(whole, item)) return {std::string(whole), true};
+    // An item whose twin has its whole text reads alike in every form: it
+    // is drawn whole where that fits, as the name it is.
+    if (wholeWidth(item, m) <= R && (twin[item] || !readsAsOther(whole, item)))
+      return {std::string(whole), !twin[item], true, {}};
     const std::vector<uint32_t> kept = keptKinds(item);
     const TextMeasure single{m.size, m.perChar};
     std::vector<Piece> pieces(kinds);
@@ -305,7 +364,7 @@ struct LabelSet::Data {
       return std::nullopt;
     };
     if (!kept.empty()) {
-      if (std::optional<std::string> f = cutFrom(kept.size() - 1, false)) return {std::move(*f), true};
+      if (std::optional<std::string> f = cutFrom(kept.size() - 1, false)) return {std::move(*f), true, false, pieces};
       bool drops = false;
       for (uint32_t k = 0; k < kinds; ++k)
         if (parts[item * kinds + k] != 0 && std::find(kept.begin(), kept.end(), k) == kept.end())
@@ -313,19 +372,85 @@ struct LabelSet::Data {
       for (size_t c = kept.size(); c-- > 0;) {
         if (c + 1 == kept.size() && !drops) continue;  // tried above
         for (size_t later = c; later < kept.size(); ++later) pieces[kept[later]] = Piece{};
-        if (std::optional<std::string> f = cutFrom(c, true)) return {std::move(*f), true};
+        if (std::optional<std::string> f = cutFrom(c, true)) return {std::move(*f), true, false, pieces};
       }
     }
     // The whole text's own form tells an item of one kept part; one of
     // more it may cut anywhere, the series and level before the machine.
-    NameParts::Form f = wholeNames->formOf(item, R, m);
+    NameParts::Form f = wholes().formOf(item, R, m);
     const bool told = f.told && m.widthOf(f.text) <= R && kept.size() <= 1;
-    return {std::move(f.text), told};
+    return {std::move(f.text), told, false, {}};
+  }
+
+  // Makes an item's form at the room and says what it tells (alike: no
+  // room would tell it, as where its twin's whole is its own).
+  Formed formLabel(uint32_t item, int64_t R, const TextMeasure& m) {
+    Formed made = make(item, R, m);
+    Label& label = labels[item];
+    label.form = made.form;
+    label.told = made.told ? Told::apart : Told::wider;
+    // Not told: does any room tell it? One wide enough for every form of
+    // the whole text, ellipses and all.
+    const auto any = [&] { return 2 * (wholeWidth(item, m) + m.widthOf(kEllipsis)) + 64; };
+    if (twin[item] || (!made.told && !wholes().formOf(item, any(), m).told)) label.told = Told::alike;
+    return made;
+  }
+
+  // The forms of the items holding tail t: each its own, then one tail
+  // form for those that cut it, where one of theirs fits and tells them all.
+  void formTail(uint32_t t, int64_t R, const TextMeasure& m) {
+    struct Cut {
+      uint32_t item;
+      std::vector<Piece> pieces;
+    };
+    std::vector<Cut> cut;
+    for (const uint32_t item : holders[t]) {
+      Formed made = formLabel(item, R, m);
+      if (!made.whole && !made.pieces.empty() && labels[item].told == Told::apart)
+        cut.push_back({item, std::move(made.pieces)});
+    }
+    const auto sameTail = [&](const std::vector<Piece>& a, const std::vector<Piece>& b) {
+      for (uint32_t k = oneFormFrom; k < kinds; ++k)
+        if (a[k].shown != b[k].shown || a[k].text != b[k].text) return false;
+      return true;
+    };
+    // The tails drawn, each once, the widest first.
+    const TextMeasure single{m.size, m.perChar};
+    std::vector<std::pair<int64_t, size_t>> drawn;
+    for (size_t c = 0; c < cut.size(); ++c) {
+      if (std::any_of(drawn.begin(), drawn.end(), [&](const auto& d) { return sameTail(cut[d.second].pieces, cut[c].pieces); }))
+        continue;
+      int64_t width = 0;
+      for (uint32_t k = oneFormFrom; k < kinds; ++k) {
+        const Piece& p = cut[c].pieces[k];
+        const uint32_t id = parts[size_t{cut[c].item} * kinds + k];
+        if (id != 0 && p.shown != Shown::dropped)
+          width += p.shown == Shown::whole ? kindTexts[k].widthOf(id, single) : single.widthOf(p.text);
+      }
+      drawn.emplace_back(width, c);
+    }
+    if (drawn.size() < 2) return;
+    std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> forms(cut.size());
+    for (const auto& [width, c] : drawn) {
+      bool fits = true;
+      for (size_t k = 0; k < cut.size() && fits; ++k) {
+        std::vector<Piece> pieces = cut[k].pieces;
+        std::copy(cut[c].pieces.begin() + oneFormFrom, cut[c].pieces.end(), pieces.begin() + oneFormFrom);
+        forms[k] = compose(cut[k].item, pieces);
+        fits = m.widthOf(forms[k]) <= R;
+      }
+      for (size_t k = 0; k < cut.size() && fits; ++k) fits = tells(cut[k].item, forms[k]);
+      if (!fits) continue;
+      for (size_t k = 0; k < cut.size(); ++k) labels[cut[k].item].form = std::move(forms[k]);
+      return;
+    }
   }
 };
 
-LabelSet::LabelSet(std::vector<std::string> joints) : d_(std::make_unique<Data>()) {
+LabelSet::LabelSet(std::vector<std::string> joints, uint32_t oneFormFrom) : d_(std::make_unique<Data>()) {
   d_->kinds = static_cast<uint32_t>(std::max<size_t>(joints.size(), 1));
+  d_->oneFormFrom = oneFormFrom;
   joints.resize(d_->kinds);
   d_->joints = std::move(joints);
   d_->kindTexts.resize(d_->kinds);
@@ -376,25 +501,24 @@ LabelSet::Told LabelSet::forms(std::span<const uint32_t> asked, int64_t room, co
   d.settle();
   Data::Made asking{room, measure.size, measure.perChar, std::string(measure.after)};
   if (!(asking == d.made)) {
-    if (!asking.sameMeasure(d.made))
+    const bool sameMeasure = asking.sameMeasure(d.made);
+    if (!sameMeasure)
       for (auto& [text, b] : d.beginnings) b.width = -1;
     d.made = std::move(asking);
-    for (Data::Label& label : d.labels) label.form.reset();
+    for (Data::Label& label : d.labels) {
+      label.form.reset();
+      if (!sameMeasure) label.width = -1;
+    }
   }
   const TextMeasure m = d.made.measure();
   Told out = Told::apart;
   for (uint32_t item : asked) {
     if (item >= d.labels.size()) continue;
-    Data::Label& label = d.labels[item];
+    const Data::Label& label = d.labels[item];
     if (!label.form) {
-      auto [form, told] = d.make(item, room, m);
-      label.form = std::move(form);
-      label.told = told ? Told::apart : Told::wider;
-      // Not told: does any room tell it? One wide enough for every form of
-      // the whole text, ellipses and all; none where its twin's whole is
-      // its own.
-      const int64_t any = 2 * (m.widthOf(label.whole) + m.widthOf(kEllipsis)) + 64;
-      if (d.twin[item] || (!told && !d.wholeNames->formOf(item, any, m).told)) label.told = Told::alike;
+      // An item's tail is formed with every item that holds it.
+      if (d.tailOf[item] != Data::kNone) d.formTail(d.tailOf[item], room, m);
+      else d.formLabel(item, room, m);
     }
     out = std::max(out, label.told);
   }
@@ -417,12 +541,12 @@ int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
   if (std::count(d.twin.begin(), d.twin.end(), 1) > 0) return -1;
   for (uint32_t item = 0; item < d.labels.size(); ++item) {
     const std::string_view whole = d.whole(item);
-    d.wholeNames->earn();  // the item's narrowest form is made: its share of the lookups
-    int64_t need = d.wholeNames->readsAsOther(whole, item) ? INT64_MAX : measure.widthOf(whole);
+    d.earn();
+    int64_t need = d.readsAsOther(whole, item) ? INT64_MAX : measure.widthOf(whole);
     const std::string f = d.compose(item, d.shortestPieces(item, measure));
     if (d.tells(item, f)) need = std::min(need, measure.widthOf(f));
     if (need == INT64_MAX) {
-      const NameParts::Form own = d.wholeNames->shortest(item, measure);
+      const NameParts::Form own = d.wholes().shortest(item, measure);
       if (!own.told) return -1;
       need = measure.widthOf(own.text);
     }

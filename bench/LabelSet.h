@@ -37,10 +37,22 @@ namespace quorl::chart {
 //     after it the same and what room is left shared between them.
 // Every form made is checked on all the whole texts, through the piece
 // index of NameParts: it fits the room, reads as its own item by readsAs
-// and as no other item, so two different items never draw the same text. Where an item is not held to that at a room, forms()
-// says so (Told): `wider` where a wider room would tell the items apart
-// (the view then grows its room: the label column, a heading row), `alike`
-// where no room would (the view then says so in its status).
+// and as no other item, so two different items never draw the same text.
+// Where an item is not held to that at a room, forms() says so (Told):
+// `wider` where a wider room would tell the items apart (the view then
+// grows its room where it can: a heading row; the bar labels' column says
+// "widen the window"), `alike` where no room would (the view then says so
+// in its status).
+//
+// One part, one form: an item's last parts from the kind `oneFormFrom` on
+// (a bar label's machine) are its tail, which other items of the set may
+// hold too. Where the items holding a tail draw it cut in more than one
+// way, and one of those forms fits every one of them and tells each apart,
+// they all draw that one, the widest such. An item drawn whole stays whole.
+//
+// A whole text without a cut mark reads as itself alone, so an item drawn
+// whole is judged by its twins alone: the piece index of the wholes is
+// made only where a form must be cut.
 //
 // Part texts are copied; the set keeps the forms of the last room asked.
 class LabelSet {
@@ -52,7 +64,8 @@ class LabelSet {
 
   // joints[k]: what stands before a part of kind k after another part
   // (joints[0] is never drawn). Their count is the number of kinds.
-  explicit LabelSet(std::vector<std::string> joints);
+  // oneFormFrom: the first kind of an item's tail (none by default).
+  explicit LabelSet(std::vector<std::string> joints, uint32_t oneFormFrom = UINT32_MAX);
   ~LabelSet();
   LabelSet(LabelSet&&) noexcept;
   LabelSet& operator=(LabelSet&&) noexcept;
@@ -65,8 +78,9 @@ class LabelSet {
   std::string_view whole(uint32_t item) const;
   std::string_view part(uint32_t item, uint32_t kind) const;
 
-  // Makes the forms of the items asked for at a room (those made at this
-  // room and measure are kept) and answers for them: `apart` when each
+  // Makes the forms of the items asked for at a room, with those of every
+  // item holding the tail of one asked (those made at this room and
+  // measure are kept), and answers for the items asked: `apart` when each
   // fits the room, reads as its item and as no other.
   Told forms(std::span<const uint32_t> asked, int64_t room, const TextMeasure& measure);
   // An item's form as last made; nothing when not made at the last room.

@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# The names benchmarks (perf/names_bench.cpp) of this tree against another
-# commit's tree, built side by side: the commit is checked out in a git
-# worktree under build/, given this tree's perf/names_bench.cpp, built
-# Release, and figures.py runs both executables alternately, round by round,
-# so that both see the same load. Prints figures.py's Markdown.
+# Benchmarks of this tree against another commit's tree, built side by
+# side: the commit is checked out in a git worktree under build/, given
+# this tree's perf/names_bench.cpp and perf/open_bench.cpp (both use only
+# calls that the earlier trees have), built Release, and figures.py runs
+# both executables alternately, round by round, so that both see the same
+# load. Prints figures.py's Markdown.
 #
 #   bash perf/names_baseline.sh [COMMIT [FILTER [ROUNDS]]]
 #
 # COMMIT defaults to 3e28af0, FILTER to the heat map's first draw at the
-# 100,000-run corpus, ROUNDS to 5. QUORL_JOBS: compile jobs (3).
+# 100,000-run corpus, ROUNDS to 5. QUORL_JOBS: compile jobs (3). The first
+# open, the bar charts' first draw and the peak after the open at 100,000
+# and 1,000,000 runs:
+#
+#   bash perf/names_baseline.sh 3e28af0 '^Open/|Names/barsFirstDraw' 5
 set -euo pipefail
 cd "$(dirname "$0")/.."
 commit=${1:-3e28af0}
@@ -22,7 +27,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -d "$tree" ]; then
   git worktree add --detach "$tree" "$commit" >&2
 fi
-cp perf/names_bench.cpp "$tree/perf/names_bench.cpp"
+cp perf/names_bench.cpp perf/open_bench.cpp "$tree/perf/"
 cmake -S "$tree" -B "$tree/build/perf" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF "${launcher[@]}" >&2
 cmake --build "$tree/build/perf" -j "$jobs" --target quorl_perf >&2
 python3 perf/figures.py --filter "$filter" --repetitions "$rounds" \

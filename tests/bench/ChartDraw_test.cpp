@@ -289,7 +289,8 @@ TEST_F(ChartDraw, ValueTextsStandClearOfErrorBars) {
 }
 
 // Every text of the bar charts meets no other and no bar, and is held to its
-// room as the driver measures it: a row label left of the plot, a title or
+// room as the driver measures it: a row label left of the plot (right of
+// the column's least room only where its whole takes more), a title or
 // value text to the panel; a cut title reads as its benchmark, and a cut
 // text other than a row label or title is its beginning and an ellipsis.
 TEST_F(ChartDraw, EveryBarChartTextIsHeldToItsRoom) {
@@ -314,9 +315,11 @@ TEST_F(ChartDraw, EveryBarChartTextIsHeldToItsRoom) {
       RecordingGraphics g;
       view->drawRect(g, UXRect(0, 0, int16_t(W), 400));
       std::vector<std::pair<std::array<int, 4>, std::string>> boxes;  // bars, then texts (s high at size s)
+      int plotLeft = W;
       for (const std::string& line : g.lines)
         if (int x, y, w, h; std::sscanf(line.c_str(), "fillRectRGB %d,%d,%d,%d", &x, &y, &w, &h) == 4 && h == 14)
-          boxes.push_back({{x, y, x + w, y + h}, line});
+          boxes.push_back({{x, y, x + w, y + h}, line}), plotLeft = std::min(plotLeft, x);
+      EXPECT_TRUE(plotLeft == 190 || i == 1) << plotLeft;  // the long architecture's label alone widens it
       int texts = 0;
       for (const std::string& line : g.lines) {
         const auto t = drawnText(line);
@@ -327,7 +330,7 @@ TEST_F(ChartDraw, EveryBarChartTextIsHeldToItsRoom) {
           EXPECT_FALSE(t->x < b[2] && b[0] < end && t->y < b[3] && b[1] < t->y + t->size) << line << "\n" << what;
         boxes.push_back({{t->x, t->y, end, t->y + t->size}, line});
         const bool label = t->colour == "80 80 88 255";
-        EXPECT_LE(end, label ? 184 : t->colour == "24 24 28 255" || t->colour == "40 40 44 255" ? W - 10 : W)
+        EXPECT_LE(end, label ? plotLeft - 6 : t->colour == "24 24 28 255" || t->colour == "40 40 44 255" ? W - 10 : W)
             << line;
         // A title is a name: cut, it reads as its benchmark (DrawnText.h).
         const bool title = t->colour == "24 24 28 255" && t->size == chart::BarMetrics::kBenchSize;
@@ -438,33 +441,34 @@ TEST_F(ChartDraw, RowsOfABenchmarkThatReadAlikeAreToldApart) {
   twins->drawRect(noted, UXRect(0, 0, 800, 600));
   EXPECT_NE(noted.text().find("\"rows read alike\" "), std::string::npos) << noted.text();
   // Rows that no label in the widest column tells apart: their group says
-  // so at the right of its title, which ends before the note.
-  const std::string bench(120, 'n');
-  // Machines apart by where one "b" stands among 60 "a"s.
-  auto many = dataSetOf({});
-  for (int k = 0; k < 60; ++k) {
-    std::string machine(60, 'a');
-    machine[size_t(k)] = 'b';
-    many->replace(many->contributions().adding(contribution(machine.c_str(), {{.bench = bench.c_str(), .best = 100}})));
-  }
-  auto narrow = chart(many, 320, 600);
-  narrow->rebuild();
-  RecordingGraphics g;
-  narrow->drawRect(g, UXRect(0, 0, 320, 600));
-  int64_t noteLeft = -1, titleRight = -1;
-  for (const std::string& line : g.lines) {
-    const auto t = drawnText(line);
-    if (!t) continue;
-    const int64_t right = t->x + int64_t(gDriver->textWidth(t->text.c_str(), t->size));
-    if (t->colour == "150 70 20 255") {
-      EXPECT_EQ(t->text, "rows read alike; widen the window");
-      noteLeft = t->x;
-      EXPECT_LE(right, 320);
+  // so at the right of its title (cut, or whole), which ends before the note.
+  for (const std::string bench : {std::string(120, 'n'), std::string("n")}) {
+    // Machines apart by where one "b" stands among 60 "a"s.
+    auto many = dataSetOf({});
+    for (int k = 0; k < 60; ++k) {
+      std::string machine(60, 'a');
+      machine[size_t(k)] = 'b';
+      many->replace(many->contributions().adding(contribution(machine.c_str(), {{.bench = bench.c_str(), .best = 100}})));
     }
-    if (t->text.starts_with("nnn")) titleRight = right;
+    auto narrow = chart(many, 320, 600);
+    narrow->rebuild();
+    RecordingGraphics g;
+    narrow->drawRect(g, UXRect(0, 0, 320, 600));
+    int64_t noteLeft = -1, titleRight = -1;
+    for (const std::string& line : g.lines) {
+      const auto t = drawnText(line);
+      if (!t) continue;
+      const int64_t right = t->x + int64_t(gDriver->textWidth(t->text.c_str(), t->size));
+      if (t->colour == "150 70 20 255") {
+        EXPECT_EQ(t->text, "rows read alike; widen the window");
+        noteLeft = t->x;
+        EXPECT_LE(right, 320);
+      }
+      if (t->text.starts_with("n")) titleRight = right;
+    }
+    EXPECT_TRUE(noteLeft > 0 && titleRight > 0) << g.text();
+    EXPECT_LT(titleRight, noteLeft);
   }
-  EXPECT_TRUE(noteLeft > 0 && titleRight > 0) << g.text();
-  EXPECT_LT(titleRight, noteLeft);
 }
 
 TEST_F(ChartDraw, BarChartSpeedUpMetric) {

@@ -707,6 +707,20 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
     EXPECT_EQ(cut.forms(these, l.room, m), chart::LabelSet::Told::apart) << l.first;
     EXPECT_EQ(*cut.form(these[0]), l.first);
   }
+  // One machine, one form: the narrow form a long series leaves it is
+  // drawn beside the short series too where it tells that row there ("…e x"
+  // at 20 characters), not where it reads as the short series' other
+  // machine ("… x" at 16).
+  for (const auto& [chars, shared] : {std::pair{20, true}, std::pair{16, false}}) {
+    chart::LabelSet one(kBarJoints, 3);
+    const uint32_t rows[] = {one.add(partsOf({"s", "", "", "Machine alpha one x"})),
+                             one.add(partsOf({"series long", "", "", "Machine alpha one x"})),
+                             one.add(partsOf({"s", "", "", "Machine alpha two x"}))};
+    EXPECT_EQ(one.forms(rows, 6 * chars, m), chart::LabelSet::Told::apart);
+    const std::string shortRow = *one.form(rows[0]), longRow = *one.form(rows[1]);
+    EXPECT_EQ(shortRow.substr(1) == longRow.substr(11), shared) << shortRow << " | " << longRow;
+    EXPECT_FALSE(chart::readsAs(shortRow, one.whole(rows[2]))) << shortRow;
+  }
   // Items are their parts: "foo" at O2 and a series "foo O2" read alike at every room.
   chart::LabelSet twins(kBarJoints);
   const uint32_t two[] = {twins.add(partsOf({"foo", "", "O2"})), twins.add(partsOf({"foo O2"}))};
@@ -767,7 +781,7 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
       const std::vector<std::string> archs = {"x86-64", "arm64"}, levels = {"O2", "O3"};
       // `late` takes the same labels with forms asked halfway: what it
       // worked out for the first half must not stand for the whole.
-      chart::LabelSet set(kBarJoints), late(kBarJoints);
+      chart::LabelSet set(kBarJoints, 3), late(kBarJoints, 3);  // the machine one form where one fits
       std::vector<uint32_t> items;
       const size_t count = 3 + rng() % 30;
       for (size_t k = 0; k < count; ++k) {

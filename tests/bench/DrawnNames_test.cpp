@@ -16,9 +16,11 @@
 #include "NamesCorpus.h"
 #include "RecordingGraphics.h"
 #include "Rounds.h"
+#include "bench/BarLabels.h"
 #include "bench/ChartMetrics.h"
 #include "bench/LabelSet.h"
 #include "bench/NameParts.h"
+#include "foundation/Files.h"
 #include "ux/core/UXApplication.h"
 
 using namespace quorl;
@@ -55,7 +57,7 @@ struct DrawnBars {
   std::vector<std::vector<DrawnItem>> groups;
   std::vector<std::vector<RowLabel>> parts;  // as groups
   std::vector<DrawnItem> titles;             // each group's benchmark
-  std::set<size_t> noted;
+  std::map<size_t, std::string> noted;       // by group, its note
   int plotLeft = 1 << 30;
   std::set<int> plotLefts;  // each slice's
 };
@@ -171,7 +173,7 @@ DrawnBars drawnBars(ChartView& view, int W) {
     const auto t = drawnText(line);
     if (!t) return;
     const int64_t at = t->y + origin;
-    if (t->colour == "150 70 20 255" && groupAtY.count(at)) out.noted.insert(groupAtY[at]);
+    if (t->colour == "150 70 20 255" && groupAtY.count(at)) out.noted[groupAtY[at]] = t->text;
     if (t->colour == "24 24 28 255" && t->size == BM::kBenchSize && benchAtY.count(at) && seen.insert(at).second)
       out.titles.push_back({benchAtY[at], t->text});
     if (t->colour != "80 80 88 255" || !seen.insert(at).second) return;
@@ -187,10 +189,39 @@ DrawnBars drawnBars(ChartView& view, int W) {
   return out;
 }
 
+// Where the drawn labels of a group part a machine in several ways, no one
+// of those fits every row that cuts it and tells each apart: a row drawn
+// whole keeps its label, the others share one form of their machine.
+void expectOneFormAMachine(const std::vector<DrawnItem>& drawn, const std::vector<RowLabel>& parts, int64_t room,
+                           const std::string& where) {
+  std::map<std::string, std::map<size_t, std::string>> cut;  // by machine: its cut rows, their heads
+  std::map<std::string, std::set<std::string>> forms;         // by machine: its forms drawn
+  for (size_t i = 0; i < drawn.size(); ++i)
+    if (const size_t joint = drawn[i].drawn.rfind("  "); drawn[i].drawn != drawn[i].whole && joint != std::string::npos &&
+        !parts[i].machine.empty() && chart::readsAs(drawn[i].drawn.substr(joint + 2), parts[i].machine)) {
+      cut[parts[i].machine][i] = drawn[i].drawn.substr(0, joint + 2);
+      forms[parts[i].machine].insert(drawn[i].drawn.substr(joint + 2));
+    }
+  for (const auto& [machine, rows] : cut)
+    for (const std::string& form : forms[machine]) {
+      // Each of those rows with this form fits and reads as its own whole alone.
+      bool fits = forms[machine].size() > 1;
+      for (const auto& [i, head] : rows) {
+        fits = fits && int64_t(gDriver->textWidth((head + form).c_str(), BM::kRowTextSize)) <= room;
+        for (size_t j = 0; j < drawn.size() && fits; ++j)
+          fits = chart::readsAs(head + form, drawn[j].whole) == (drawn[j].whole == drawn[i].whole);
+      }
+      EXPECT_FALSE(fits) << where << ": \"" << machine << "\" drawn " << forms[machine].size() << " ways where \""
+                         << form << "\" fits every row";
+    }
+}
+
 // Each group's labels tell its rows apart, or the group says they read
-// alike, and then only with the label column at its widest. The runs
+// alike, and says "widen the window" only where a window wide enough for
+// the group's whole labels tells them apart; the plot starts right of the
+// widest whole label of all rows, as far as the width lets it. The runs
 // table shows each row's names part by part.
-DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where) {
+DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where, bool wider = true) {
   for (uint32_t i = 0; i < view.listed->count(); ++i) {
     const ChartRow& row = *cast<ChartRow>(view.listed->get(i));
     EXPECT_EQ(ChartView::shownLabel(row)->view(), labelOf(row.label)) << where << ", the table";
@@ -200,14 +231,42 @@ DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where) 
   EXPECT_LE(drawn.plotLefts.size(), 1u) << where << ": the plot starts at another x in another slice";
   namestest::expectToldApart(drawn.titles, where + ", titles");
   if (drawn.noted.empty()) namestest::expectWholeWhereItFits(drawn.titles, BM::kBenchSize, where + ", titles");
+  int64_t widest = 0, widestOfNoted = 0;
+  for (size_t g = 0; g < drawn.groups.size(); ++g)
+    for (const DrawnItem& item : drawn.groups[g]) {
+      const int64_t w = gDriver->textWidth(item.whole.c_str(), BM::kRowTextSize);
+      widest = std::max(widest, w);
+      if (drawn.noted.count(g)) widestOfNoted = std::max(widestOfNoted, w);
+    }
+  const int64_t room = drawn.plotLeft - BM::kTextGap - BM::kLabelX, most = std::max(BM::kLabelRoom, BM::mostLabelRoom(W));
+  if (!drawn.groups.empty()) {
+    EXPECT_GE(room, std::min(std::max(widest, BM::kLabelRoom), most)) << where;
+    // Sums within a pixel a piece (parts and joints) of the widest stand for it.
+    EXPECT_LE(room, std::min(std::max(widest + 2 * chart::BarLabels::kKinds - 1, BM::kLabelRoom), most)) << where;
+  }
   for (size_t g = 0; g < drawn.groups.size(); ++g) {
     const std::string at = where + ", group " + std::to_string(g);
-    if (drawn.noted.count(g))
-      EXPECT_EQ(drawn.plotLeft, BM::plotLeft(std::max(BM::kLabelRoom, BM::mostLabelRoom(W)))) << at;
-    else {
+    if (!drawn.noted.count(g)) {
       namestest::expectToldApart(drawn.groups[g], at);
       namestest::expectWholeWhereItFits(drawn.groups[g], BM::kRowTextSize, at);
       expectHeadKeptFirst(drawn.groups[g], drawn.parts[g], at);
+      expectOneFormAMachine(drawn.groups[g], drawn.parts[g], room, at);
+    }
+  }
+  // The notes' advice, tried at a window wide enough for every whole label noted.
+  if (!drawn.noted.empty() && wider) {
+    const int wide = int(std::min<int64_t>(2 * (widestOfNoted + BM::kLabelX + BM::kTextGap) + 2, 32767));
+    const UXRect before = view.frame();
+    const auto resize = [&](int32_t w) {
+      gDriver->structSetFrame(view.tree.lock()->driverTree, int16_t(view.node), 0, 0, w, before.h());
+    };
+    resize(wide);
+    const DrawnBars widened = expectBarsToldApart(view, wide, where + " widened", false);
+    resize(before.w());
+    for (const auto& [g, note] : drawn.noted) {
+      const bool widen = chart::readsAs(note, "rows read alike; widen the window");
+      if (widen != chart::readsAs(note, "rows read alike"))  // a note cut short says neither
+        EXPECT_EQ(widened.noted.count(g), widen ? 0u : 1u) << where << ", group " << g << ": " << note;
     }
   }
   return drawn;
@@ -299,18 +358,68 @@ TEST_F(DrawnNames, NamedCorpusBarLabelsReadApart) {
   }
 }
 
-// A chart drawn in slices whose last group alone needs the widest label
-// column (two items of other parts read "foo O2"): one plot edge in all.
+// A chart drawn in slices whose last group alone holds the widest label
+// and two items of other parts that read "foo O2": one plot edge in all,
+// right of that label; that group says its rows read alike.
 TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto c = contribution("c", {});
   for (int k = 0; k < 800; ++k)
     c->runs->add(makeRun({.bench = std::to_string(k / 20).c_str(), .target = std::to_string(k % 20).c_str(), .best = 5}));
   for (const char* opt : {"O2", "O3"}) c->runs->add(makeRun({.bench = "39", .target = "foo", .opt = opt, .best = 5}));
   c->runs->add(makeRun({.bench = "39", .target = "foo O2", .best = 5}));
+  c->runs->add(makeRun({.bench = "39", .target = "the_longest_series_name_of_all", .best = 5}));
   auto view = chart(dataSetOf({c}), 800, 600);
   view->rebuild();
   ASSERT_GT(view->height(), 32767);
-  EXPECT_EQ(expectBarsToldApart(*view, 800, "sliced").noted, std::set<size_t>{39});
+  const DrawnBars drawn = expectBarsToldApart(*view, 800, "sliced");
+  EXPECT_EQ(drawn.noted, (std::map<size_t, std::string>{{39, "rows read alike"}}));
+  EXPECT_EQ(drawn.plotLeft, BM::plotLeft(gDriver->textWidth("the_longest_series_name_of_all", BM::kRowTextSize)));
+  // A hundred labels as wide as the widest: the column holds them all.
+  const Ref<DataSet> machines = dataSetOf({});
+  for (int k = 100; k < 200; ++k)
+    machines->replace(machines->contributions().adding(
+        contribution(("A machine whose name is long #" + std::to_string(k)).c_str(), {{.bench = "b", .best = 5}})));
+  auto alike = chart(machines, 800, 600);
+  alike->rebuild();
+  EXPECT_TRUE(expectBarsToldApart(*alike, 800, "alike").noted.empty());
+  // The widest label is of four parts, each shorter than a series of one.
+  const std::string one = "Machine of a long name, number one", series(40, 's');
+  auto parts = chart(dataSetOf({contribution(one.c_str(), {{.bench = "b", .target = "b", .opt = "O2", .arch = "x", .best = 5},
+                                                           {.bench = "b", .target = series.c_str(), .best = 5}}),
+                                contribution("Machine of a long name, number two", {{.bench = "b", .target = "b", .arch = "x", .best = 5}})}));
+  parts->rebuild();
+  EXPECT_EQ(expectBarsToldApart(*parts, 800, "parts").plotLeft, BM::plotLeft(gDriver->textWidth(("b  x O2  " + one).c_str(), 11)));
+}
+
+// A draw makes the labels of the groups it reaches alone (the label column
+// needs none), keeps those of the groups drawn lately and lets the others go.
+TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
+  auto c = contribution("c", {});
+  for (int k = 0; k < 2000; ++k)
+    c->runs->add(makeRun({.bench = std::to_string(k / 10).c_str(), .target = std::to_string(k % 10).c_str(), .best = 5}));
+  auto view = chart(dataSetOf({c}), 800, 600);
+  view->rebuild();
+  view->shownW = 800;
+  view->shownH = 600;
+  RecordingGraphics g;
+  view->drawRect(g, UXRect(0, 0, 800, 600));
+  EXPECT_EQ(view->barLabels().setsMade(), 2u);  // two panels of ten rows meet the window's 600 pixels
+  drawInSlices(*view, 800, view->height(), [](const std::string&, int64_t) {});
+  EXPECT_EQ(view->barLabels().setsMade(), 200u);
+  EXPECT_LE(view->barLabels().groupsKept(), chart::BarLabels::kKeptGroups);
+}
+
+// The README's sample at every width ("AMD Ryz…00 XTX" beside "AMD … XTX"
+// was one machine drawn two ways in a group).
+TEST_F(DrawnNames, TheSampleDrawsEachMachineOneWayInAGroup) {
+  const Ref<String> path = String::withFormat("%s/samples/corpus.json", QUORL_SOURCE_DIR);
+  auto view = chart(dataSetOf({}), 800, 600);
+  view->dataSet->replace(Contribution::loadText(Files::readText(path), path));
+  view->rebuild();
+  for (int W = 320; W <= 1280 && !HasFailure(); W += 16) {
+    resize(view, W, 600);
+    expectBarsToldApart(*view, W, "sample, width " + std::to_string(W));
+  }
 }
 
 // Generated corpora of 1 to 300 machines (namestest::generatedCorpus), and

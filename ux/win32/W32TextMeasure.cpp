@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <map>
 
 #include "ux/win32/UXWin32Driver.h"
 #include "ux/win32/W32Globals.h"
@@ -44,14 +45,53 @@ uint32_t widthIn(HDC dc, HGDIOBJ font, const char* text) {
   return extent.cx < 0 ? 0 : uint32_t(extent.cx);
 }
 
+// The font of each text size textWidth measures in, kept for the life of
+// the process with the advances of its printable ASCII characters: a draw
+// measures thousands of labels, a call to GDI costs microseconds (under
+// Wine too), and GDI lays a text out as the sum of its characters'
+// advances (GetTextExtentPoint32W kerns nothing). A text of those
+// characters alone is measured by adding them up, where the font was found
+// to add up on texts that kern in other layouts; any other text, or a font
+// that does not add up, is measured by the call.
+struct SizedFont {
+  W32GdiObject font;
+  bool adds = false;
+  uint32_t advance[0x7F] = {};  // by character, from ' ' on
+};
+
+const SizedFont& fontOfSize(HDC dc, int32_t size) {
+  static std::map<int32_t, SizedFont> fonts;  // owned for the life of the process
+  SizedFont& f = fonts[size];
+  if (f.font) return f;
+  f.font = fontOf(nullptr, uint32_t(size), 400, 0);
+  if (!f.font) return f;
+  char one[2] = {};
+  for (char c = ' '; c < 0x7F; ++c) one[0] = c, f.advance[uint8_t(c)] = widthIn(dc, f.font.get(), one);
+  static const char* const kProbes[] = {"AV To Wa LT Yo ff fi fl Te P. r, y.", "The quick brown fox jumps over 13 lazy dogs",
+                                        "~!@#$%^&*()_+`-={}|[]\\:\";'<>?,./", "iiiiWWWW  mmmm1111"};
+  f.adds = true;
+  for (const char* probe : kProbes) {
+    uint32_t sum = 0;
+    for (const char* c = probe; *c; ++c) sum += f.advance[uint8_t(*c)];
+    f.adds = f.adds && sum == widthIn(dc, f.font.get(), probe);
+  }
+  return f;
+}
+
 }  // namespace
 
 uint32_t UXWin32Driver::textWidth(const char* text, int32_t size) {
   HDC dc = measureDC();
   if (!dc) return 0;
   if (size <= 0) return widthIn(dc, gW32Font ? gW32Font : GetStockObject(DEFAULT_GUI_FONT), text);
-  W32GdiObject font = fontOf(nullptr, uint32_t(size), 400, 0);
-  return widthIn(dc, font.get(), text);
+  const SizedFont& f = fontOfSize(dc, size);
+  if (f.adds && text) {
+    uint32_t sum = 0;
+    const char* c = text;
+    for (; *c >= ' ' && *c < 0x7F; ++c) sum += f.advance[uint8_t(*c)];
+    if (!*c) return sum;
+  }
+  return widthIn(dc, f.font.get(), text);
 }
 
 uint32_t UXWin32Driver::textWidthStyled(const char* text, const char* face, uint32_t size, uint8_t bold,
