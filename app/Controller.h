@@ -181,14 +181,16 @@ class Controller : public Object, public UXApplicationDelegate, public UXTableDa
   static constexpr uint64_t kOpenBytesPerByte = 10;
   static constexpr uint64_t kOpenFloor = uint64_t(64) << 20;
   static constexpr uint64_t kRunsEveryDocumentHolds = 100000;
-  // A run's share of the views (its chart row, its table row and texts, its
-  // part of the names the chart and the heat map tell apart): about 0.5 KB
-  // where runs share their benchmark and series, 2 KB where each has its own.
-  static constexpr uint32_t kViewBytesPerRun = 2048;
+  // A run's share of the views (its chart row, its table row and texts):
+  // about 0.5 KB where runs share their benchmark and series; a run with a
+  // name of its own takes 1.5 KB more, its part of the names the chart and
+  // the heat map tell apart (JSON::Budget::perOwnName).
+  static constexpr uint32_t kViewBytesPerRun = 512;
+  static constexpr uint32_t kOwnNameBytes = 1536;
   // The most that a run takes of what is set aside for runs, of any shape a
   // document may give it: a run made of a run.py number, with its views'
-  // share.
-  static constexpr uint64_t kMostARunTakes = Contribution::kMadeRunBytes + kViewBytesPerRun;
+  // share and a name of its own.
+  static constexpr uint64_t kMostARunTakes = Contribution::kMadeRunBytes + kViewBytesPerRun + kOwnNameBytes;
   void onOpen(const Ref<UXMenuItem>& item);
   void onOpenControl(const Ref<UXView>& sender);
   void onDownload(const Ref<UXMenuItem>& item);

@@ -185,7 +185,8 @@ namespace {
 // (held while it is read, and made anew from UTF-16), the parse, the loaders
 // and the views spend from it what they take: the values of the document,
 // the contributions and runs made of them, and kViewBytesPerRun for each
-// run's share of the views. The
+// run's share of the views, kOwnNameBytes more for a run whose name no
+// other run shares. The
 // parse spends that share on every object as it reads it, since most
 // objects become a run, a contribution or a run's parameters, and a loader
 // on each run it makes of something else (a run.py number): a document of
@@ -229,6 +230,7 @@ Controller::Reading Controller::readDocument(Ref<String> text, const Ref<String>
   Reading reading;
   JSON::Budget budget{uint64_t(text->byteLength()) * kOpenBytesPerByte + kOpenFloor, kViewBytesPerRun};
   budget.runBytes = kRunBytes;
+  budget.perOwnName = kOwnNameBytes;
   try {
     budget.spend(text->byteLength());
     uint32_t skip = 0;

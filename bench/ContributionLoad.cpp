@@ -69,7 +69,14 @@ Ref<Run> readRun(const Map& object, JSON::Budget* budget) {
     }
   }
   // The lists the document lacks are made, empty.
-  if (budget) budget->spendOnRuns((params ? 0 : sizeof(Map)) + (samples ? 0 : sizeof(Array)));
+  if (budget) {
+    budget->spendOnRuns((params ? 0 : sizeof(Map)) + (samples ? 0 : sizeof(Array)));
+    // The parse made one String of each short text it read twice or more,
+    // frozen, in every place; a name it made for one place alone (or too
+    // long to be looked for again) is this run's own.
+    const auto own = [](const Ref<String>& name) { return name && !name->isFrozen(); };
+    if (own(texts.benchmark) || own(texts.target)) budget->spendOnRuns(budget->perOwnName);
+  }
   auto run = make<Run>(staticCast<Map>(params), staticCast<Array>(samples));
   run->suite = std::move(texts.suite);
   run->benchmark = std::move(texts.benchmark);

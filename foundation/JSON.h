@@ -84,6 +84,10 @@ class JSON final : public Object {
     uint64_t runsSpent = 0;
     bool exceeded = false;
     uint32_t stoppedAt = kNotFound;
+    // What a loader spends more, from the part for runs, on a run whose
+    // name the document gives it alone (Contribution::readRun): the views
+    // tell each such name apart, where runs of a shared name share it.
+    uint32_t perOwnName = 0;
 
     void spend(uint64_t n) {
       if (n > bytes - spent) {

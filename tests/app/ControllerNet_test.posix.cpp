@@ -449,7 +449,7 @@ TEST_F(Server, NetworkSelfTest) {
   // A megabyte of empty contributions is read within its budget, as a download is.
   TempDir dir;
   std::string dense = R"({"contributions":[{})";
-  while (dense.size() < (1u << 20)) dense += ",{}";
+  while (dense.size() < (9u << 19)) dense += ",{}";
   test::ServerProcess hostile(QUORL_SOURCE_DIR, "quorl-app", {"--corpus", dir.write("dense.json", dense + "]}")});
   ASSERT_EQ(hostile.error, "");
   setenv("QUORL_BENCH_SERVER", hostile.url("http").c_str(), 1);

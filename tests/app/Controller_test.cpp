@@ -140,8 +140,8 @@ TEST_F(ControllerModel, UnreadableFilesKeepTheLoadedData) {
       {"a lone surrogate", dir.write("lone.json", "\xFE\xFF" + utf16("[\"", true) + "\xD8\x3D" + utf16("\"]", true)),
        "lone.json", notUtf16},
       // Values that would take memory at many times the file's size.
-      {"a megabyte of empty objects", dir.write("dense.json", "[" + repeated("{},", 350000) + "{}]"), "dense.json",
-       tooMuchMemory(1050004, "at 51% of it")},
+      {"4.5 MB of empty objects", dir.write("dense.json", "[" + repeated("{},", 1500000) + "{}]"), "dense.json",
+       tooMuchMemory(4500004, "at 46% of it")},
       {"3 MB of run.py entries, each a run", dir.write("run.json", runPy + "}}}}"), "run.json",
        tooMuchMemory(runPy.size() + 4, "once it was read")},
   };
@@ -247,9 +247,10 @@ TEST_F(ControllerModel, HugeFileIsRefusedBySize) {
 #endif
 
 // Every document holds as many runs as any document may, whatever few bytes each takes (runs of a time alone,
-// run.py numbers); beyond that its runs are held by its bytes: a trimmed export's 150,000 runs of a benchmark,
-// a target and a best time, 7.5 MB, open. Twice the share of the shortest runs is refused in the words of the
-// limit it met.
+// run.py numbers); beyond that its runs are held by its bytes: a corpus's runs sharing their names, three times
+// that share, and a trimmed export's 150,000 runs of a benchmark, a target and a best time, 7.5 MB, open. Runs
+// each named alone cost the views more: twice the share of the shortest of them is refused in the words of the
+// limit it met, where as many sharing ten names open.
 TEST_F(ControllerModel, EveryDocumentHoldsItsShareOfRunsWhateverTheirShape) {
   const uint32_t n = uint32_t(Controller::kRunsEveryDocumentHolds);
   const auto runs = [](uint32_t count, const auto& run) {
@@ -263,14 +264,27 @@ TEST_F(ControllerModel, EveryDocumentHoldsItsShareOfRunsWhateverTheirShape) {
     if (l == 0) runPy += (i ? "}}," : "") + std::string("\"b") + std::to_string(i / 17576) + "\":{\"O2\":{";
     runPy += std::string(l ? "," : "") + '"' + char('a' + l / 676) + char('a' + l / 26 % 26) + char('a' + l % 26) + "\":1";
   }
+  // Runs as a corpus gives them, sharing their names, and runs each named alone.
+  const auto fullRun = [](uint32_t i) {
+    const std::string target = i % 3 ? "quorl" : "cpp", opt = i % 2 ? "O3" : "O2", time = std::to_string(1000 + i % 5000);
+    return R"({"suite":"langs","benchmark":"bench_)" + std::to_string(i % 60) + R"(","target":")" + target +
+           R"(","device":"cpu","opt":")" + opt + R"(","arch":"x86-64","params":{"lang":")" + target + R"(","opt":")" +
+           opt + R"("},"samples_us":[)" + time + "," + time + "," + time + R"(],"best_us":)" + time +
+           R"(,"checksum":"0x5f3759df"})";
+  };
+  const auto named = [](bool own) {
+    return [own](uint32_t i) { return R"({"benchmark":"b)" + std::to_string(own ? i : i % 10) + R"(","best_us":1})"; };
+  };
   const struct { std::string text; uint32_t runs; std::string refusal = ""; } cases[] = {
       {runs(n, timeAlone), n},
+      {runs(3 * n, fullRun), 3 * n},
+      {runs(2 * n, named(false)), 2 * n},
+      {runs(2 * n, named(true)), 0, " MiB allowed for its size and its runs ran out once it was read"},
       {runPy + "}}}}", n},
       {runs(150000, [](uint32_t i) {
          return R"({"benchmark":"b)" + std::to_string(i / 10) + R"(","target":"t)" + std::to_string(i % 10) +
                 R"(","best_us":)" + std::to_string(i * 7919 % 1000 + 1) + "}";
        }), 150000},
-      {runs(2 * n, timeAlone), 0, " MiB allowed for its size and its runs ran out at 94% of it"},
   };
   for (const auto& k : cases) {
     const Controller::Reading reading = Controller::readDocument(S(k.text.c_str()), S("f"));
@@ -553,7 +567,7 @@ TEST_F(ControllerModel, DownloadReplacesThePreviousDownload) {
 
   c->mergeCorpus(S(R"({"contributions":[]})"));
   c->mergeCorpus(S("<html>"));
-  const std::string dense = R"({"contributions":[)" + repeated("{},", 350000) + "{}]}";
+  const std::string dense = R"({"contributions":[)" + repeated("{},", 1500000) + "{}]}";
   c->mergeCorpus(S(dense.c_str()));
   c->mergeCorpus(String::withBytes("\xFF\xFE{\0}", 5));
   Net::_reset();
@@ -562,7 +576,7 @@ TEST_F(ControllerModel, DownloadReplacesThePreviousDownload) {
             "The corpus had no contributions.\nCould not read the corpus: not JSON (byte 0)\n"
             "Could not read the corpus: it would take too much memory to open: the " +
                 std::to_string(Controller::readingBudget(dense.size()) >> 20) +
-                " MiB allowed for its size and its runs ran out at 51% of it\n"
+                " MiB allowed for its size and its runs ran out at 46% of it\n"
                 "Could not read the corpus: not valid UTF-16 text\n"
             "Could not read the corpus: unknown error\n");
   EXPECT_EQ(contributions(), 3u);
