@@ -9,7 +9,8 @@
 #              server (run it under tools/with-test-server).
 #   --irregular: only files that are not regular (a named pipe, a link to
 #              /dev/zero; POSIX) and a 40 MB file of empty objects: each must
-#              be refused, and the run's peak memory stay under 300 MB. A
+#              be refused, and the run's peak memory stay under 400 MB (ten times
+#              the file, sanitized builds included). A
 #              hang is the caller's time-out.
 #   --update:  rewrite the .out files from what the program prints now.
 set -u
@@ -58,7 +59,7 @@ import resource, subprocess, sys
 status = subprocess.run(sys.argv[1:]).returncode
 sys.stdout.flush()
 kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-print("peak memory under 300 MB" if kib < 300 * 1024 else "peak memory %d KiB" % kib)
+print("peak memory under 400 MB" if kib < 400 * 1024 else "peak memory %d KiB" % kib)
 sys.exit(status)'
   python3 -c "open('$where/dense.json', 'w').write('[' + '{},' * 13333333 + '{}]')"
   for name in pipe zero dense; do
