@@ -208,8 +208,10 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
   std::vector<uint32_t> asked;
   for (int32_t j = std::max(from, begin); j < std::min(to, end); ++j)
     if (static_cast<size_t>(j - begin) < g.itemOf_.size()) asked.push_back(g.itemOf_[static_cast<size_t>(j - begin)]);
+  const uint64_t before = g.set_.formsMade();
   const LabelSet::Told told = g.set_.forms(asked, room, measure);
-  if (g.room_ != room) g.told_ = LabelSet::Told::apart;
+  formsMade_ += g.set_.formsMade() - before;
+  if (g.room_ != room) g.told_ = g.set_.twins() ? LabelSet::Told::alike : LabelSet::Told::apart;
   g.room_ = room;
   g.told_ = std::max(g.told_, told);
   return g;

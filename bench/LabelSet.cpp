@@ -384,7 +384,9 @@ struct LabelSet::Data {
 
   // Makes an item's form at the room and says what it tells (alike: no
   // room would tell it, as where its twin's whole is its own).
+  uint64_t formsMade = 0;
   Formed formLabel(uint32_t item, int64_t R, const TextMeasure& m) {
+    ++formsMade;
     Formed made = make(item, R, m);
     Label& label = labels[item];
     label.form = made.form;
@@ -533,6 +535,13 @@ const std::optional<std::string>& LabelSet::form(uint32_t item) const {
 bool LabelSet::told(uint32_t item) const {
   return item < d_->labels.size() && d_->labels[item].form && d_->labels[item].told == Told::apart;
 }
+
+bool LabelSet::twins() {
+  d_->settle();
+  return std::find(d_->twin.begin(), d_->twin.end(), 1) != d_->twin.end();
+}
+
+uint64_t LabelSet::formsMade() const { return d_->formsMade; }
 
 int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
   Data& d = *d_;

@@ -407,6 +407,21 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   drawInSlices(*view, 800, view->height(), [](const std::string&, int64_t) {});
   EXPECT_EQ(view->barLabels().setsMade(), 200u);
   EXPECT_LE(view->barLabels().groupsKept(), chart::BarLabels::kKeptGroups);
+  // One group of a thousand rows, its last two of other parts reading "zz
+  // O2": the title, in sight, says so, and the draw forms the rows in sight
+  // (eleven and the slack) alone.
+  auto tall = contribution("c", {});
+  for (int k = 0; k < 1000; ++k) tall->runs->add(makeRun({.bench = "b", .target = ("a" + std::to_string(1000 + k)).c_str(), .best = 5}));
+  for (const char* opt : {"O2", "O3"}) tall->runs->add(makeRun({.bench = "b", .target = "zz", .opt = opt, .best = 5}));
+  tall->runs->add(makeRun({.bench = "b", .target = "zz O2", .best = 5}));
+  auto one = chart(dataSetOf({tall}), 800, 600);
+  one->rebuild();
+  one->shownW = 800;
+  one->shownH = 600;
+  RecordingGraphics top;
+  one->drawRect(top, UXRect(0, 0, 800, 600));
+  EXPECT_NE(top.text().find("\"rows read alike\" "), std::string::npos);
+  EXPECT_LE(one->barLabels().formsMade(), 16u);
 }
 
 // The README's sample at every width ("AMD Ryz…00 XTX" beside "AMD … XTX"
