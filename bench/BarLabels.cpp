@@ -74,15 +74,17 @@ int64_t BarLabels::widestLabel(const TextMeasure& measure) {
     return sum;
   };
   int64_t most = 0;
-  for (const Row& row : rows) most = std::max(most, sumOf(row));
+  std::vector<int64_t> sums(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) most = std::max(most, sums[r] = sumOf(rows[r]));
   // The labels within a pixel a piece of the widest, measured whole: as
   // many as a few, else the widest sum and that slack.
   constexpr int64_t kSlack = 2 * kKinds - 1;
   constexpr size_t kMeasured = 64;
   std::vector<const Row*> near;
   std::unordered_set<std::string_view> seen;  // their parts' ids, as bytes
-  for (const Row& row : rows) {
-    if (sumOf(row) < most - kSlack) continue;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    if (sums[r] < most - kSlack) continue;
     if (seen.emplace(reinterpret_cast<const char*>(row.part), sizeof row.part).second) near.push_back(&row);
     if (near.size() > kMeasured) break;
   }
