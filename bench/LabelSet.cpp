@@ -363,8 +363,8 @@ struct LabelSet::Data {
       // the form it makes is checked on the whole texts as every other.
       const bool last = std::all_of(parts.begin() + item * kinds + j + 1, parts.begin() + (item + 1) * kinds,
                                     [](uint32_t p) { return p == 0; });
-      const Beginning* mates = nullptr;
-      if (c + 1 == kept.size() && last &&
+      const Beginning* mates = nullptr;  // looked up only where part j has room
+      if (roomJ > 0 && c + 1 == kept.size() && last &&
           std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.shown == Shown::dropped; })) {
         const Beginning& b = ownsBeginning(item, j, before);
         if (b.owns == 1) mates = &b;
