@@ -3,7 +3,8 @@
 // memory of a fresh process once the file is open, at 100,000 and
 // 1,000,000 runs (CorpusShape's current shape, 200 and 2,000 machines;
 // <machines> 0 is the user-size corpus of 100,000 runs, 320 machines, and
-// -10 that shape ten times over, 1,000,000 runs of 3,200 machines).
+// -10 that shape ten times over, 1,000,000 runs of 3,200 machines, for the
+// bars' first draw alone).
 //
 //   Open/first/<machines>        Controller::loadFile into a window standing
 //                                over the headless driver: the read, the
@@ -189,15 +190,19 @@ const bool registered = [] {
   for (const int64_t machines : {int64_t(perfcorpus::kMachines), int64_t(0), int64_t(perfcorpus::kMachines) * 10,
                                  int64_t(-10)}) {
     const bool large = machines > perfcorpus::kMachines || machines < 0;
-    benchmark::RegisterBenchmark("Open/first", BM_OpenFirst)
-        ->Arg(machines)
-        ->Iterations(large ? 2 : 5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Open/freshProcess", BM_OpenFreshProcess)
-        ->Arg(machines)
-        ->Iterations(large ? 1 : 3)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    // The user-size shape ten times over, 365 MB, is past what an open
+    // reads in either tree: its bars alone, from the data set.
+    if (machines >= 0) {
+      benchmark::RegisterBenchmark("Open/first", BM_OpenFirst)
+          ->Arg(machines)
+          ->Iterations(large ? 2 : 5)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("Open/freshProcess", BM_OpenFreshProcess)
+          ->Arg(machines)
+          ->Iterations(large ? 1 : 3)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("Open/barsFirstDraw", BM_OpenBarsFirstDraw)
         ->ArgsProduct({{machines}, {1280, 800}, {0}})
         ->Args({machines, 834, 534})
