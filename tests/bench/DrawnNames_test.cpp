@@ -182,6 +182,10 @@ DrawnBars drawnBars(ChartView& view, int W) {
   out.parts.resize(wholes.size());
   std::set<int64_t> seen;
   int64_t slice = -1;
+  // Every row drawn once before the labels are read: a group's note
+  // speaks for the rows drawn at the width, as its title shows once a
+  // reader has scrolled past them.
+  drawInSlices(view, W, height, [](const std::string&, int64_t) {});
   drawInSlices(view, W, height, [&](const std::string& line, int64_t origin) {
     if (origin != slice && slice >= 0 && out.plotLeft < (1 << 30)) out.plotLefts.insert(out.plotLeft);
     if (origin != slice) slice = origin, out.plotLeft = 1 << 30;
