@@ -427,6 +427,7 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   EXPECT_EQ(view->barLabels().setsMade(), 2u);  // two panels of ten rows meet the window's 600 pixels
   drawInSlices(*view, 800, view->height(), [](const std::string&, int64_t) {});
   EXPECT_EQ(view->barLabels().setsMade(), 200u);
+  EXPECT_EQ(view->barLabels().formsMade(), 2000u);  // each row once
   EXPECT_LE(view->barLabels().groupsKept(), chart::BarLabels::kKeptGroups);
   // One group of a thousand rows, its last two of other parts reading "zz
   // O2": the title, in sight, says so, and the draw forms the rows in sight
