@@ -410,6 +410,11 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
                                 contribution("Machine of a long name, number two", {{.bench = "b", .target = "b", .arch = "x", .best = 5}})}));
   parts->rebuild();
   EXPECT_EQ(expectBarsToldApart(*parts, 800, "parts").plotLeft, BM::plotLeft(gDriver->textWidth(("b  x O2  " + one).c_str(), 11)));
+  // The widest label the first row's.
+  const std::string wide(30, 'w');
+  auto first = chart(dataSetOf({contribution("c", {{.bench = "a", .target = wide.c_str(), .best = 5}, {.bench = "b", .best = 5}})}));
+  first->rebuild();
+  EXPECT_EQ(expectBarsToldApart(*first, 800, "first").plotLeft, BM::plotLeft(gDriver->textWidth(wide.c_str(), 11)));
 }
 
 // A draw makes the labels of the groups it reaches alone (the label column
