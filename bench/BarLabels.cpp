@@ -74,15 +74,17 @@ int64_t BarLabels::widestLabel(const TextMeasure& measure) {
     return sum;
   };
   int64_t most = 0;
-  for (const Row& row : rows) most = std::max(most, sumOf(row));
+  std::vector<int64_t> sums(rows.size());
+  for (size_t r = 0; r < rows.size(); ++r) most = std::max(most, sums[r] = sumOf(rows[r]));
   // The labels within a pixel a piece of the widest, measured whole: as
   // many as a few, else the widest sum and that slack.
   constexpr int64_t kSlack = 2 * kKinds - 1;
   constexpr size_t kMeasured = 64;
   std::vector<const Row*> near;
   std::unordered_set<std::string_view> seen;  // their parts' ids, as bytes
-  for (const Row& row : rows) {
-    if (sumOf(row) < most - kSlack) continue;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const Row& row = rows[r];
+    if (sums[r] < most - kSlack) continue;
     if (seen.emplace(reinterpret_cast<const char*>(row.part), sizeof row.part).second) near.push_back(&row);
     if (near.size() > kMeasured) break;
   }
@@ -208,8 +210,10 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
   std::vector<uint32_t> asked;
   for (int32_t j = std::max(from, begin); j < std::min(to, end); ++j)
     if (static_cast<size_t>(j - begin) < g.itemOf_.size()) asked.push_back(g.itemOf_[static_cast<size_t>(j - begin)]);
+  const uint64_t before = g.set_.formsMade();
   const LabelSet::Told told = g.set_.forms(asked, room, measure);
-  if (g.room_ != room) g.told_ = LabelSet::Told::apart;
+  formsMade_ += g.set_.formsMade() - before;
+  if (g.room_ != room) g.told_ = g.set_.twins() ? LabelSet::Told::alike : LabelSet::Told::apart;
   g.room_ = room;
   g.told_ = std::max(g.told_, told);
   return g;

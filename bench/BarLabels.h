@@ -10,7 +10,9 @@
 // draw reads no row out of sight. A group's labels are one LabelSet of the
 // group's rows (its machine one form in every row where one fits), made
 // when a draw first reaches the group and kept, with the forms made, for
-// the groups drawn lately: a draw costs the groups in sight.
+// the groups drawn lately. A draw makes the forms of the rows in sight
+// alone, with those of the rows naming the same machines (for their one
+// form): a draw costs what is in sight.
 //
 // The label column is as wide as the widest whole label of all rows, held
 // between BarMetrics::kLabelRoom and the widest the chart's width allows
@@ -73,7 +75,9 @@ class BarLabels {
    public:
     // Row j's label as drawn (j from begin to end, its form made).
     const DrawnForm& form(int32_t j) const;
-    // Whether the forms made tell their rows apart at the room.
+    // Whether the forms made tell their rows apart at the room, those drawn
+    // before at it among them; `alike` wherever two rows of other parts
+    // have one whole label, a fact of all rows known without a form.
     LabelSet::Told told() const { return told_; }
 
    private:
@@ -118,11 +122,13 @@ class BarLabels {
   // How many label sets (a group's, the titles') have been made, and how
   // many groups' labels are kept.
   uint64_t setsMade() const { return setsMade_; }
+  uint64_t formsMade() const { return formsMade_; }  // the groups' labels' forms
   size_t groupsKept() const { return groups_.size(); }
 
  private:
   uint64_t generation_ = 0;  // counts the restarts
   uint64_t setsMade_ = 0;
+  uint64_t formsMade_ = 0;
   std::vector<std::string> titleTexts_;  // the titles' distinct texts, sorted
   std::vector<ShownName> texts_;  // by id, 0 the null text
   std::unordered_map<std::string_view, uint32_t> idOf_;  // views into texts_' Strings

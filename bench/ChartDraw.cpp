@@ -409,8 +409,11 @@ void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
     const chart::BarLabels::Group& labels = view.barLabels().group(i, e, i + skip, i + last, p.labelRoom, kLabelMeasure);
     if (p.shown.meetsY(y + BM::kBenchDY - kSlack, y + BM::kBenchDY + kSlack)) {
       int64_t titleRight = BM::textRight(p.W);
-      // The note speaks for every row of the group, those out of sight too.
-      const chart::LabelSet::Told rows = view.barLabels().group(i, e, i, e, p.labelRoom, kLabelMeasure).told();
+      // The note speaks for the rows formed at this room: those in sight
+      // with the title and those drawn before. A row out of sight reads
+      // alike only where no title is in sight, and its group says so when
+      // the title is next drawn: a draw forms what is in sight alone.
+      const chart::LabelSet::Told rows = labels.told();
       if (rows != chart::LabelSet::Told::apart) {
         const char* said = rows == chart::LabelSet::Told::alike ? kAlikeNote : kNarrowNote;
         chart::DrawnForm note = chart::FormMaker::fitOwn(said, titleRight - BM::kBenchX, noteMeasure);

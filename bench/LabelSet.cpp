@@ -64,8 +64,43 @@ struct KindTexts {
       std::vector<std::string_view> views(texts.begin() + 1, texts.end());
       parts = std::make_unique<NameParts>(views);
       shortest.clear();
+      formsAt.clear();
+      formsAmong.clear();
     }
     return *parts;
+  }
+
+  // A text's form among the kind's texts at a room, in a measure of its
+  // own, made once: the rows of a group cut the same part at the same few
+  // rooms again and again.
+  std::unordered_map<uint64_t, NameParts::Form> formsAt;  // by id and room, at `formsMeasure`
+  TextMeasure formsMeasure{0, 0};
+  void formsIn(const TextMeasure& single) {
+    names();
+    if (!(formsMeasure.size == single.size && formsMeasure.perChar == single.perChar)) {
+      formsAt.clear();
+      formsAmong.clear();
+      formsMeasure = {single.size, single.perChar};
+    }
+  }
+  const NameParts::Form& formAt(uint32_t id, int64_t room, const TextMeasure& single) {
+    formsIn(single);
+    const auto at = static_cast<uint32_t>(std::clamp<int64_t>(room, INT32_MIN, INT32_MAX));
+    const auto [it, added] = formsAt.try_emplace(uint64_t{id} << 32 | at);
+    if (added) it->second = names().formOf(id - 1, room, formsMeasure, widthOf(id, formsMeasure));
+    return it->second;
+  }
+  // The same, judged among the texts of `mates` (ids, sorted) alone.
+  std::unordered_map<std::string, NameParts::Form> formsAmong;  // by id, room and mates, at `formsMeasure`
+  const NameParts::Form& formAmong(uint32_t id, int64_t room, const TextMeasure& single,
+                                   const std::vector<uint32_t>& mates, const NameParts::Judge& judge) {
+    formsIn(single);
+    thread_local std::string key;
+    key.assign(reinterpret_cast<const char*>(&id), sizeof id).append(reinterpret_cast<const char*>(&room), sizeof room);
+    key.append(reinterpret_cast<const char*>(mates.data()), mates.size() * sizeof(uint32_t));
+    const auto [it, added] = formsAmong.try_emplace(key);
+    if (added) it->second = names().formOf(id - 1, room, formsMeasure, widthOf(id, formsMeasure), judge);
+    return it->second;
   }
   const NameParts::Form& shortestOf(uint32_t id, const TextMeasure& measure) {
     const NameParts& n = names();
@@ -328,8 +363,8 @@ struct LabelSet::Data {
       // the form it makes is checked on the whole texts as every other.
       const bool last = std::all_of(parts.begin() + item * kinds + j + 1, parts.begin() + (item + 1) * kinds,
                                     [](uint32_t p) { return p == 0; });
-      const Beginning* mates = nullptr;
-      if (c + 1 == kept.size() && last &&
+      const Beginning* mates = nullptr;  // looked up only where part j has room
+      if (roomJ > 0 && c + 1 == kept.size() && last &&
           std::none_of(pieces.begin(), pieces.end(), [](const Piece& p) { return p.shown == Shown::dropped; })) {
         const Beginning& b = ownsBeginning(item, j, before);
         if (b.owns == 1) mates = &b;
@@ -341,15 +376,14 @@ struct LabelSet::Data {
         });
       };
       for (int attempt = 0; attempt < 3 && roomJ > 0; ++attempt) {
-        const int64_t widthJ = kindTexts[j].widthOf(id, single);
-        const NameParts::Form fj = mates ? kindTexts[j].names().formOf(id - 1, roomJ, single, widthJ, amongMates)
-                                         : kindTexts[j].names().formOf(id - 1, roomJ, single, widthJ);
+        const NameParts::Form& fj = mates ? kindTexts[j].formAmong(id, roomJ, single, mates->mates, amongMates)
+                                          : kindTexts[j].formAt(id, roomJ, single);
         pieces[j] = pieceOf(j, id, fj.text);
         for (size_t later = c + 1; sharing && later < kept.size(); ++later) {
           const uint32_t k = kept[later], idK = parts[item * kinds + k];
           Piece before = pieces[k];
           pieces[k] = {Shown::cut, std::string()};
-          const NameParts::Form f = kindTexts[k].names().formOf(idK - 1, R - m.widthOf(compose(item, pieces)), single);
+          const NameParts::Form& f = kindTexts[k].formAt(idK, R - m.widthOf(compose(item, pieces)), single);
           const std::string_view was = before.shown == Shown::whole ? std::string_view(kindTexts[k].texts[idK]) : before.text;
           pieces[k] = f.told && single.widthOf(f.text) > single.widthOf(was) ? pieceOf(k, idK, f.text) : std::move(before);
         }
@@ -384,7 +418,9 @@ struct LabelSet::Data {
 
   // Makes an item's form at the room and says what it tells (alike: no
   // room would tell it, as where its twin's whole is its own).
+  uint64_t formsMade = 0;
   Formed formLabel(uint32_t item, int64_t R, const TextMeasure& m) {
+    ++formsMade;
     Formed made = make(item, R, m);
     Label& label = labels[item];
     label.form = FormMaker::made(made.form);
@@ -533,6 +569,13 @@ const std::optional<DrawnForm>& LabelSet::form(uint32_t item) const {
 bool LabelSet::told(uint32_t item) const {
   return item < d_->labels.size() && d_->labels[item].form && d_->labels[item].told == Told::apart;
 }
+
+bool LabelSet::twins() {
+  d_->settle();
+  return std::find(d_->twin.begin(), d_->twin.end(), 1) != d_->twin.end();
+}
+
+uint64_t LabelSet::formsMade() const { return d_->formsMade; }
 
 int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
   Data& d = *d_;

@@ -87,6 +87,11 @@ class LabelSet {
   const std::optional<DrawnForm>& form(uint32_t item) const;
   // Whether the item's form as last made tells it apart.
   bool told(uint32_t item) const;
+  // Whether two items of other parts have one whole text: they read alike
+  // at every room, known without making a form.
+  bool twins();
+  // How many items' forms have been made, for tests that count the work.
+  uint64_t formsMade() const;
   // A room that holds a form telling every item apart, or -1 when some
   // item has no such form at any room: the widest of the items' narrowest
   // forms (each telling part at its shortest, the others left out).

@@ -65,11 +65,13 @@ const char* const kGpus[4] = {"NVIDIA GeForce RTX 4070", "NVIDIA GeForce RTX 306
                               "NVIDIA GeForce RTX 4090 D"};
 const char* const kVariants[3] = {"simd", "scalar", "blocked"};
 
-std::string makeUserSize() {
+std::string makeUserSize(int times) {
   std::mt19937_64 random(20261208);
-  const ShapeInfo& shape = kUserSize;
+  ShapeInfo shape = kUserSize;
+  shape.machines *= times;
+  shape.runs *= times;
   std::string out;
-  out.reserve(38u << 20);
+  out.reserve(size_t(times) * (38u << 20));
   out += "{\"contributions\":[";
   std::string number;
   for (int m = 0; m < shape.machines; ++m) {
@@ -124,7 +126,7 @@ const ShapeInfo& shapeInfo(Shape shape) { return shape == Shape::UserSize ? kUse
 
 const std::string& corpusText(Shape shape) {
   if (shape == Shape::UserSize) {
-    static const std::string text = makeUserSize();
+    static const std::string text = makeUserSize(1);
     return text;
   }
   static const std::string text = makeCurrent(kMachines);
@@ -132,5 +134,7 @@ const std::string& corpusText(Shape shape) {
 }
 
 std::string currentText(int machines) { return makeCurrent(machines); }
+
+std::string userSizeText(int times) { return makeUserSize(times); }
 
 }  // namespace perfcorpus

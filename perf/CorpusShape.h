@@ -54,6 +54,11 @@ const std::string& corpusText(Shape shape);
 // corpusText(Shape::Current).
 std::string currentText(int machines);
 
+// The user-size shape `times` times over: 320 x times machines and
+// 100,000 x times runs, made anew at each call (times 1 is
+// corpusText(Shape::UserSize)).
+std::string userSizeText(int times);
+
 // The benchmark argument that names a shape (0 current, 1 user-size).
 inline Shape shapeOf(long long arg) { return arg == 1 ? Shape::UserSize : Shape::Current; }
 

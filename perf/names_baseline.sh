@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Benchmarks of this tree against another commit's tree, built side by
 # side: the commit is checked out in a git worktree under build/, given
-# this tree's perf/names_bench.cpp and perf/open_bench.cpp (both use only
-# calls that the earlier trees have), built Release, and figures.py runs
+# this tree's perf/names_bench.cpp, perf/open_bench.cpp and the corpora
+# they read (perf/CorpusShape.*; all use only calls that the earlier trees
+# have), built Release, and figures.py runs
 # both executables alternately, round by round, so that both see the same
 # load. Prints figures.py's Markdown.
 #
@@ -27,7 +28,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -d "$tree" ]; then
   git worktree add --detach "$tree" "$commit" >&2
 fi
-cp perf/names_bench.cpp perf/open_bench.cpp "$tree/perf/"
+cp perf/names_bench.cpp perf/open_bench.cpp perf/CorpusShape.h perf/CorpusShape.cpp "$tree/perf/"
 cmake -S "$tree" -B "$tree/build/perf" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORL_TESTS=OFF "${launcher[@]}" >&2
 cmake --build "$tree/build/perf" -j "$jobs" --target quorl_perf >&2
 python3 perf/figures.py --filter "$filter" --repetitions "$rounds" \

@@ -2,7 +2,9 @@
 // main window, the bar charts' first draw in a fresh view, and the peak
 // memory of a fresh process once the file is open, at 100,000 and
 // 1,000,000 runs (CorpusShape's current shape, 200 and 2,000 machines;
-// <machines> 0 is the user-size corpus of 100,000 runs, 320 machines).
+// <machines> 0 is the user-size corpus of 100,000 runs, 320 machines, and
+// -10 that shape ten times over, 1,000,000 runs of 3,200 machines, for the
+// bars' first draw alone).
 //
 //   Open/first/<machines>        Controller::loadFile into a window standing
 //                                over the headless driver: the read, the
@@ -13,10 +15,14 @@
 //                                seconds, and its peak over the file's size
 //                                (peak_x); `ratio` the budget of 3.5x the
 //                                file over the peak, 1 or more within it
-//   Open/barsFirstDraw/<machines>/<width> the bar charts' first draw in a
-//                                fresh chart view 1280 (or 800) pixels wide,
-//                                the whole 32,767-pixel frame in sight, the
-//                                rebuild untimed
+//   Open/barsFirstDraw/<machines>/<width>/<sight> the bar charts' first
+//                                draw in a fresh chart view 1280, 834 or 800
+//                                pixels wide, `sight` pixels of it in sight
+//                                from the top (0: the whole 32,767-pixel
+//                                frame); 834 by 534 is the program's own
+//                                view at the default window
+//                                (app/ControllerWindow.cpp); the rebuild
+//                                untimed
 //
 // Targets, each against the build of 3e28af0 side by side
 // (`bash perf/names_baseline.sh 3e28af0 '^Open/'`): the first open within
@@ -52,15 +58,16 @@ using namespace quorl;
 namespace {
 
 // The corpus's text: `machines` machines of the current shape, or the
-// user-size corpus for 0.
+// user-size corpus for 0, and -times of it for a negative number.
 std::string corpusOf(int64_t machines) {
+  if (machines < 0) return perfcorpus::userSizeText(int(-machines));
   return machines == 0 ? perfcorpus::corpusText(perfcorpus::Shape::UserSize) : perfcorpus::currentText(int(machines));
 }
 
 // The corpus as a file, written once a process and removed at its end.
 const std::string& openFile(int64_t machines) {
-  static std::string paths[3];
-  std::string& path = paths[machines == 0 ? 0 : machines > perfcorpus::kMachines ? 2 : 1];
+  static std::string paths[4];
+  std::string& path = paths[machines < 0 ? 3 : machines == 0 ? 0 : machines > perfcorpus::kMachines ? 2 : 1];
   if (path.empty()) {
     path = "/tmp/quorl-open-bench-" + std::to_string(getpid()) + "-" + std::to_string(machines) + ".json";
     std::ofstream(path, std::ios::binary) << corpusOf(machines);
@@ -150,6 +157,8 @@ void BM_OpenBarsFirstDraw(benchmark::State& state) {
                                        String::withCString("corpus")));
   if (!gDriver) gDriver = make<UXHeadlessDriver>();
   const auto width = int16_t(state.range(1));
+  const auto sight = int32_t(state.range(2));
+  const int16_t height = sight > 0 ? int16_t(sight) : int16_t(32767);
   perf::DiscardingGraphics g;
   uint32_t rows = 0;
   for (auto _ : state) {
@@ -159,12 +168,17 @@ void BM_OpenBarsFirstDraw(benchmark::State& state) {
       auto tree = make<UXViewTree>();
       auto view = make<ChartView>();
       view->attachTo(tree, UXRect(0, 0, width, 32767));
+      if (sight > 0) {
+        // Its scroll view at the top: the width and `sight` pixels in sight.
+        view->shownW = width;
+        view->shownH = sight;
+      }
       view->dataSet = data;
       view->filter = make<Filter>();
       view->rebuild();
       rows = view->rows->count();
       state.ResumeTiming();
-      view->drawRect(g, UXRect(0, 0, width, 32767));
+      view->drawRect(g, UXRect(0, 0, width, height));
       state.PauseTiming();
     }
     state.ResumeTiming();
@@ -173,19 +187,25 @@ void BM_OpenBarsFirstDraw(benchmark::State& state) {
 }
 
 const bool registered = [] {
-  for (const int64_t machines : {int64_t(perfcorpus::kMachines), int64_t(0), int64_t(perfcorpus::kMachines) * 10}) {
-    const bool large = machines > perfcorpus::kMachines;
-    benchmark::RegisterBenchmark("Open/first", BM_OpenFirst)
-        ->Arg(machines)
-        ->Iterations(large ? 2 : 5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Open/freshProcess", BM_OpenFreshProcess)
-        ->Arg(machines)
-        ->Iterations(large ? 1 : 3)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+  for (const int64_t machines : {int64_t(perfcorpus::kMachines), int64_t(0), int64_t(perfcorpus::kMachines) * 10,
+                                 int64_t(-10)}) {
+    const bool large = machines > perfcorpus::kMachines || machines < 0;
+    // The user-size shape ten times over, 365 MB, is past what an open
+    // reads in either tree: its bars alone, from the data set.
+    if (machines >= 0) {
+      benchmark::RegisterBenchmark("Open/first", BM_OpenFirst)
+          ->Arg(machines)
+          ->Iterations(large ? 2 : 5)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("Open/freshProcess", BM_OpenFreshProcess)
+          ->Arg(machines)
+          ->Iterations(large ? 1 : 3)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark("Open/barsFirstDraw", BM_OpenBarsFirstDraw)
-        ->ArgsProduct({{machines}, {1280, 800}})
+        ->ArgsProduct({{machines}, {1280, 800}, {0}})
+        ->Args({machines, 834, 534})
         ->Iterations(large ? 3 : 10)
         ->Unit(benchmark::kMillisecond);
   }

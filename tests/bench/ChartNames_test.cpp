@@ -798,7 +798,11 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
         const auto parts = partsOf(texts);
         items.push_back(set.add(parts));
         late.add(parts);
-        if (k == count / 2) late.forms(items, 60 + rng() % 200, m);
+        if (k == count / 2) {
+          // Every other round in another measure, at a room asked again below.
+          const int64_t halfway = 60 + rng() % 200;
+          late.forms(items, round % 2 ? 160 : halfway, round % 2 ? TextMeasure{11, 7} : m);
+        }
         const std::vector<std::string> twin = {texts[0] + "  " + texts[1], "", texts[2], texts[3]};
         if (k == 0 && round % 3 == 2) items.push_back(set.add(partsOf(twin))), late.add(partsOf(twin));
       }

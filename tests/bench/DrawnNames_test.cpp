@@ -182,6 +182,10 @@ DrawnBars drawnBars(ChartView& view, int W) {
   out.parts.resize(wholes.size());
   std::set<int64_t> seen;
   int64_t slice = -1;
+  // Every row drawn once before the labels are read: a group's note
+  // speaks for the rows drawn at the width, as its title shows once a
+  // reader has scrolled past them.
+  drawInSlices(view, W, height, [](const std::string&, int64_t) {});
   drawInSlices(view, W, height, [&](const std::string& line, int64_t origin) {
     if (origin != slice && slice >= 0 && out.plotLeft < (1 << 30)) out.plotLefts.insert(out.plotLeft);
     if (origin != slice) slice = origin, out.plotLeft = 1 << 30;
@@ -406,6 +410,11 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
                                 contribution("Machine of a long name, number two", {{.bench = "b", .target = "b", .arch = "x", .best = 5}})}));
   parts->rebuild();
   EXPECT_EQ(expectBarsToldApart(*parts, 800, "parts").plotLeft, BM::plotLeft(gDriver->textWidth(("b  x O2  " + one).c_str(), 11)));
+  // The widest label the first row's.
+  const std::string wide(30, 'w');
+  auto first = chart(dataSetOf({contribution("c", {{.bench = "a", .target = wide.c_str(), .best = 5}, {.bench = "b", .best = 5}})}));
+  first->rebuild();
+  EXPECT_EQ(expectBarsToldApart(*first, 800, "first").plotLeft, BM::plotLeft(gDriver->textWidth(wide.c_str(), 11)));
 }
 
 // A draw makes the labels of the groups it reaches alone (the label column
@@ -423,7 +432,23 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   EXPECT_EQ(view->barLabels().setsMade(), 2u);  // two panels of ten rows meet the window's 600 pixels
   drawInSlices(*view, 800, view->height(), [](const std::string&, int64_t) {});
   EXPECT_EQ(view->barLabels().setsMade(), 200u);
+  EXPECT_EQ(view->barLabels().formsMade(), 2000u);  // each row once
   EXPECT_LE(view->barLabels().groupsKept(), chart::BarLabels::kKeptGroups);
+  // One group of a thousand rows, its last two of other parts reading "zz
+  // O2": the title, in sight, says so, and the draw forms the rows in sight
+  // (eleven and the slack) alone.
+  auto tall = contribution("c", {});
+  for (int k = 0; k < 1000; ++k) tall->runs->add(makeRun({.bench = "b", .target = ("a" + std::to_string(1000 + k)).c_str(), .best = 5}));
+  for (const char* opt : {"O2", "O3"}) tall->runs->add(makeRun({.bench = "b", .target = "zz", .opt = opt, .best = 5}));
+  tall->runs->add(makeRun({.bench = "b", .target = "zz O2", .best = 5}));
+  auto one = chart(dataSetOf({tall}), 800, 600);
+  one->rebuild();
+  one->shownW = 800;
+  one->shownH = 600;
+  RecordingGraphics top;
+  one->drawRect(top, UXRect(0, 0, 800, 600));
+  EXPECT_NE(top.text().find("\"rows read alike\" "), std::string::npos);
+  EXPECT_LE(one->barLabels().formsMade(), 16u);
 }
 
 // The README's sample at every width ("AMD Ryz…00 XTX" beside "AMD … XTX"
