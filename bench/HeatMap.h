@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ShownNames.h"
 #include "foundation/Object.h"
 
 namespace quorl {
@@ -61,7 +62,7 @@ class HeatMap final : public Object {
   uint32_t settingSplit(const String* setting) const;
   // The columns' settings as the headings show them (a setting that carries
   // its machine as its parts each shown alone: chart::joinShown).
-  const Ref<Array>& shownSettings() const;
+  const std::vector<chart::ShownName>& shownSettings() const;
   Ref<ChartRow> cell(uint32_t i, uint32_t j) const;
   Ref<ChartRow> fastest(uint32_t i) const;
   Ref<ChartRow> baseOf(uint32_t i, uint32_t j) const;

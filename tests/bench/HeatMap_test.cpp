@@ -169,7 +169,7 @@ TEST(HeatMapBuild, SameMachineLabelSharesOneColumn) {
     HeatMap map;
     map.build(rows, nullptr, 800);
     ASSERT_EQ(map.colSeries->count(), c.columns) << columns(map);
-    EXPECT_EQ(str(cast<String>(map.shownSettings()->get(0))), c.shown);
+    EXPECT_EQ(std::string(map.shownSettings()[0].text()), c.shown);
     const HeatMapLookup lookup(map);
     for (uint32_t j = 0; j < c.columns; ++j) {
       EXPECT_EQ(map.cell(0, j), rows->get(j));  // the earlier row where they share one
