@@ -9,6 +9,7 @@
 #include "bench/ChartView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -253,13 +254,14 @@ bool sameText(const String* a, const String* b) {
   return a == b || (a && b && textkeys::bytesOf(a) == textkeys::bytesOf(b));
 }
 
+// The run's texts in the fields' order.
+std::array<const Ref<String>*, kFields> textsOf(const Run& run) {
+  return {&run.benchmark, &run.suite, &run.target, &run.device, &run.opt, &run.arch};
+}
+
 void fieldsOf(const Run& run, const String* (&out)[kFields]) {
-  out[0] = run.benchmark.get();
-  out[1] = run.suite.get();
-  out[2] = run.target.get();
-  out[3] = run.device.get();
-  out[4] = run.opt.get();
-  out[5] = run.arch.get();
+  const auto texts = textsOf(run);
+  for (uint32_t f = 0; f < kFields; ++f) out[f] = texts[f]->get();
 }
 
 // Stable ascending order of 64-bit keys: a radix sort on 11-bit digits,
@@ -368,8 +370,8 @@ struct ChartView::RunCache {
     auto [it, added] = configurationOf.try_emplace(key, static_cast<uint32_t>(configurations.size()));
     if (added) {
       Configuration c;
-      c.fields[1] = run->suite, c.fields[2] = run->target, c.fields[3] = run->device;  // as fieldsOf
-      c.fields[4] = run->opt, c.fields[5] = run->arch;
+      const auto texts = textsOf(*run);
+      for (uint32_t f = kBenchField + 1; f < kFields; ++f) c.fields[f] = *texts[f];
       c.label = ChartView::labelFor(run);
       c.series = ChartView::seriesName(run);
       c.setting = ChartView::subFor(run);
