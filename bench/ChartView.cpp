@@ -9,6 +9,7 @@
 #include "bench/ChartView.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -229,10 +230,7 @@ Ref<String> NumberRecipe::make() const {
   return String::withFormat("+/- %.1f", number);
 }
 
-Ref<String> ParamsRecipe::make() const {
-  if (!contribution || index >= contribution->runs->count()) return ChartView::paramLine(nullptr);
-  return ChartView::paramLine(cast<Run>(contribution->runs->get(index)));
-}
+Ref<String> ParamsRecipe::make() const { return ChartView::paramLine(run); }
 
 namespace {
 
@@ -241,22 +239,29 @@ namespace {
 // configurations: each is worked out once, and its rows share the
 // resulting Strings (rows are read, never edited in place; the heat map
 // replaces a row's setting with another String rather than changing it).
+constexpr uint32_t kBenchField = 0;
+constexpr uint32_t kFields = 6;  // benchmark, suite, target, device, opt, arch
+
 struct Configuration {
   Ref<String> label, series, setting, opt;
   Ref<String> arch;  // as the label names it, or null
   uint32_t color;
+  Ref<String> fields[kFields];  // the texts of the run it was made from (no benchmark)
 };
 
-constexpr uint32_t kBenchField = 0;
-constexpr uint32_t kFields = 6;  // benchmark, suite, target, device, opt, arch
+// Whether two of a run's texts are one: both missing, or the same bytes.
+bool sameText(const String* a, const String* b) {
+  return a == b || (a && b && textkeys::bytesOf(a) == textkeys::bytesOf(b));
+}
+
+// The run's texts in the fields' order.
+std::array<const Ref<String>*, kFields> textsOf(const Run& run) {
+  return {&run.benchmark, &run.suite, &run.target, &run.device, &run.opt, &run.arch};
+}
 
 void fieldsOf(const Run& run, const String* (&out)[kFields]) {
-  out[0] = run.benchmark.get();
-  out[1] = run.suite.get();
-  out[2] = run.target.get();
-  out[3] = run.device.get();
-  out[4] = run.opt.get();
-  out[5] = run.arch.get();
+  const auto texts = textsOf(run);
+  for (uint32_t f = 0; f < kFields; ++f) out[f] = texts[f]->get();
 }
 
 // Stable ascending order of 64-bit keys: a radix sort on 11-bit digits,
@@ -285,14 +290,24 @@ void radixOrder(const std::vector<uint64_t>& keys, std::vector<uint32_t>& order,
   }
 }
 
-// A matching run, with what its row will hold. A run without a time for the
-// metric shown (Run::value) is `timed` false, its value NaN; one without a
-// sample has no spread.
-struct Match {
-  double value, mean, stddev;
-  uint32_t owner, index, group, configuration;  // index: among the owner's runs
-  bool timed, sampled;
+}  // namespace
+
+// A matching run: its value, and where its run and its row's texts are. A
+// run without a time for the metric shown (Run::value) is `timed` false,
+// its value NaN. Small, since there is one for every matching run while the
+// rows are made: the rest of a row is read from its run then.
+struct ChartView::Match {
+  double value;
+  uint32_t owner, index, group;  // index: among the owner's runs
+  uint32_t configuration : 31;
+  uint32_t timed : 1;
 };
+static_assert(sizeof(ChartView::Match) == 24);
+// A row of every matching run: kept small (RowText).
+static_assert(sizeof(ChartRow) <= 160);
+
+namespace {
+using Match = ChartView::Match;
 
 // A key that orders as the value does; -0 and 0 are one value.
 uint64_t orderKey(double value) {
@@ -307,12 +322,11 @@ uint64_t orderKey(double value) {
 // What a rebuild works out for each run and keeps for the next one: the
 // run's benchmark group and configuration, and for each contribution its
 // machine label. An entry stands while its contribution holds the same run
-// with the same six texts (runs do not change once loaded); anything else
-// is worked out again. A new data set starts afresh.
+// with texts of its group and configuration; anything else is worked out
+// again. A new data set starts afresh.
 struct ChartView::RunCache {
   struct Entry {
     Ref<Run> run;  // held, so that its address stays its own
-    const String* fields[kFields];
     uint32_t group, configuration;
   };
   struct Owner {
@@ -332,21 +346,18 @@ struct ChartView::RunCache {
   Ref<String> unnamed = make<String>();
   Ref<String> dash = String::withCString("-");  // the texts of a number the run lacks
   Ref<Array> listed = make<Array>();            // ChartView::listed when not the rows
-  // Room a rebuild reuses from the last one.
-  std::vector<Match> matches, sorted, untimed;
-  std::vector<uint64_t> keys;
-  std::vector<uint32_t> byValue, order;
   HeatMap::Made made;
 
   void fill(Entry& entry, const Ref<Run>& run) {
     entry.run = run;
-    fieldsOf(*run, entry.fields);
+    const String* fields[kFields];
+    fieldsOf(*run, fields);
     entry.group = groups.indexOf(run->benchmark ? run->benchmark : unnamed);
     // Equal when every field is missing on both sides or holds the same
     // bytes on both (exact bytes: the texts keep their letter case).
     std::string key;
     for (uint32_t f = kBenchField + 1; f < kFields; ++f) {
-      const String* text = entry.fields[f];
+      const String* text = fields[f];
       if (!text) {
         key.push_back('\0');
         continue;
@@ -359,6 +370,8 @@ struct ChartView::RunCache {
     auto [it, added] = configurationOf.try_emplace(key, static_cast<uint32_t>(configurations.size()));
     if (added) {
       Configuration c;
+      const auto texts = textsOf(*run);
+      for (uint32_t f = kBenchField + 1; f < kFields; ++f) c.fields[f] = *texts[f];
       c.label = ChartView::labelFor(run);
       c.series = ChartView::seriesName(run);
       c.setting = ChartView::subFor(run);
@@ -370,6 +383,20 @@ struct ChartView::RunCache {
       configurations.push_back(std::move(c));
     }
     entry.configuration = it->second;
+  }
+
+  // Whether the entry's group and configuration are still those of its
+  // run's texts (the same objects, or else the same bytes).
+  bool stands(const Entry& entry) const {
+    const Run& run = *entry.run;
+    const String* fields[kFields];
+    fieldsOf(run, fields);
+    const Configuration& c = configurations[entry.configuration];
+    for (uint32_t f = kBenchField + 1; f < kFields; ++f) {
+      if (!sameText(fields[f], c.fields[f].get())) return false;
+    }
+    const String* bench = run.benchmark ? run.benchmark.get() : unnamed.get();
+    return sameText(bench, groups.names()[entry.group].get()) || groups.find(bench) == entry.group;
   }
 
   // The owner of a contribution, its label up to date.
@@ -416,11 +443,20 @@ void ChartView::rebuild() {
   } dropOnThrow{cache_};
 
   // Matching runs in matching order, with what their rows will hold. A run
-  // without a benchmark name joins the group of the empty name.
-  std::vector<Match>& matches = cache.matches;
-  matches.clear();
+  // without a benchmark name joins the group of the empty name. What is
+  // worked out per match lives to the end of this rebuild only: the rows,
+  // the heat map and the labels keep what they need of it.
+  std::vector<Match> matches;
   const Array& contributions = dataSet->contributions();
   cache.owners.resize(contributions.count());
+  {
+    size_t runs = 0;
+    for (uint32_t c = 0; c < contributions.count(); ++c) {
+      if (auto* contribution = dynamic_cast<Contribution*>(contributions.get(c).get()))
+        runs += contribution->runs->count();
+    }
+    matches.reserve(runs);
+  }
   constexpr uint32_t kAhead = 8;
   for (uint32_t c = 0; c < contributions.count(); ++c) {
     const Ref<Object>& object = contributions.get(c);
@@ -441,10 +477,8 @@ void ChartView::rebuild() {
       const Ref<Object>& item = runs.get(k);
       RunCache::Entry& entry = owner.runs[k];
       const Run* run = entry.run.get();
-      const String* fields[kFields];
       if (run && run == item.get()) {
-        fieldsOf(*run, fields);
-        if (!std::equal(fields, fields + kFields, entry.fields)) cache.fill(entry, entry.run);
+        if (!cache.stands(entry)) cache.fill(entry, entry.run);
       } else {
         auto fresh = cast<Run>(item);
         if (!fresh) {
@@ -456,8 +490,7 @@ void ChartView::rebuild() {
       }
       if (!filter->matches(contribution, run)) continue;
       const std::optional<double> value = run->value(firstRun);
-      matches.push_back({value ? *value : std::nan(""), run->mean, run->stddev, c, k, entry.group,
-                         entry.configuration, value.has_value(), run->timedSamples > 0});
+      matches.push_back({value ? *value : std::nan(""), c, k, entry.group, entry.configuration, value.has_value()});
     }
   }
 
@@ -485,20 +518,19 @@ void ChartView::rebuild() {
 
   // Each group ascending by value, equal values in matching order: a
   // stable sort of the values' keys, then a stable split into the groups.
-  std::vector<uint32_t>& byValue = cache.byValue;
-  {
-    std::vector<uint64_t>& keys = cache.keys;
-    keys.resize(matches.size());
-    for (size_t i = 0; i < matches.size(); ++i) keys[i] = orderKey(matches[i].value);
-    radixOrder(keys, byValue, cache.order);
-  }
+  std::vector<uint32_t> order;
   const auto groupCount = static_cast<uint32_t>(names.size());
   std::vector<uint32_t> start(groupCount + 1, 0);
   for (const Match& m : matches) ++start[m.group + 1];
   for (uint32_t g = 0; g < groupCount; ++g) start[g + 1] += start[g];
-  std::vector<uint32_t>& order = cache.order;
-  order.resize(matches.size());
   {
+    std::vector<uint32_t> byValue;
+    {
+      std::vector<uint64_t> keys(matches.size());
+      for (size_t i = 0; i < matches.size(); ++i) keys[i] = orderKey(matches[i].value);
+      radixOrder(keys, byValue, order);
+    }
+    order.resize(matches.size());
     std::vector<uint32_t> at(start.begin(), start.end() - 1);
     for (uint32_t i : byValue) order[at[matches[i].group]++] = i;
   }
@@ -520,30 +552,33 @@ void ChartView::rebuild() {
   // The matches in row order: the rows of the chart, and apart from them
   // the runs without a time (whose NaN values sort among themselves in
   // matching order), each group's listed after its rows.
-  std::vector<Match>& sorted = cache.sorted;
-  std::vector<Match>& untimed = cache.untimed;
-  sorted.clear();
-  untimed.clear();
+  // Each is its index among the matches.
+  std::vector<uint32_t> sorted, untimed;
   sorted.reserve(matches.size());
   std::vector<uint32_t> rowStart(groupCount + 1, 0), untimedStart(groupCount + 1, 0);
   for (uint32_t g = 0; g < groupCount; ++g) {
     for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
       // Read scattered: fetch them ahead.
       if (k + 4 * kAhead < order.size()) __builtin_prefetch(&matches[order[k + 4 * kAhead]]);
-      const Match& m = matches[order[k]];
-      (m.timed ? sorted : untimed).push_back(m);
+      (matches[order[k]].timed ? sorted : untimed).push_back(order[k]);
     }
     rowStart[g + 1] = static_cast<uint32_t>(sorted.size());
     untimedStart[g + 1] = static_cast<uint32_t>(untimed.size());
   }
+  std::vector<uint32_t>().swap(order);
   const bool allTimed = untimed.empty();
-  // A listed match: the k-th of group g's rows, then of its runs without a time.
-  const auto listedMatches = [&](auto&& visit) {
+  // A listed match: the k-th of group g's rows, then of its runs without a
+  // time; `ahead` is shown the match some rows ahead, to fetch its run.
+  const auto listedMatches = [&](auto&& visit, auto&& ahead) {
     for (uint32_t g = 0; g < groupCount; ++g) {
-      for (uint32_t k = rowStart[g]; k < rowStart[g + 1]; ++k) visit(sorted[k], g);
-      for (uint32_t k = untimedStart[g]; k < untimedStart[g + 1]; ++k) visit(untimed[k], g);
+      for (uint32_t k = rowStart[g]; k < rowStart[g + 1]; ++k) {
+        if (k + 2 * kAhead < sorted.size()) ahead(matches[sorted[k + 2 * kAhead]]);
+        visit(matches[sorted[k]], g);
+      }
+      for (uint32_t k = untimedStart[g]; k < untimedStart[g + 1]; ++k) visit(matches[untimed[k]], g);
     }
   };
+  const auto noFetch = [](const Match&) {};
 
   // The heat map is told what each listed row is made of, and says which
   // setting each gets (with its machine when two machines measured the same
@@ -562,12 +597,18 @@ void ChartView::rebuild() {
     made.cpuEnds.push_back(o.gpuPart ? o.cpuPart->byteLength() : kNotFound);
     made.contributions.push_back(o.contribution.get());
   }
-  listedMatches([&](const Match& m, uint32_t) {
-    made.group.push_back(m.group);
-    made.configuration.push_back(m.configuration);
-    made.owner.push_back(m.owner);
-  });
+  for (auto* list : {&made.group, &made.configuration, &made.owner}) list->reserve(matches.size());
+  listedMatches(
+      [&](const Match& m, uint32_t) {
+        made.group.push_back(m.group);
+        made.configuration.push_back(m.configuration);
+        made.owner.push_back(m.owner);
+      },
+      noFetch);
   heatMap->settle(made);
+  for (auto* list : {&made.group, &made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
+  // The label parts come from the matches too, before the rows are made.
+  settleRowLabels(rowStart, matches, sorted);
 
   // The rows, group after group; a run without a time is listed with "-"
   // for its numbers, and drawn nowhere.
@@ -577,9 +618,15 @@ void ChartView::rebuild() {
   }
   uint32_t k = 0;  // among the listed rows
   double largest = 0.0;  // the largest value shown
+  // The runs lie scattered in memory: each is fetched some rows ahead.
+  const auto fetchRun = [&](const Match& m) {
+    const char* run = reinterpret_cast<const char*>(cache.owners[m.owner].runs[m.index].run.get());
+    for (size_t at = 0; at < sizeof(Run); at += 64) __builtin_prefetch(run + at);
+  };
   listedMatches([&](const Match& m, uint32_t g) {
     const Configuration& config = cache.configurations[m.configuration];
     const RunCache::Owner& owner = cache.owners[m.owner];
+    const Run& run = *owner.runs[m.index].run;
     auto row = make<ChartRow>();
     row->bench = names[g];
     row->series = config.series;
@@ -587,14 +634,14 @@ void ChartView::rebuild() {
     row->machineText = owner.machine;
     row->contribution = owner.contribution;
     row->value = m.value;
-    row->mean = m.mean;
-    row->stddev = m.stddev;
+    row->mean = run.mean;
+    row->stddev = run.stddev;
     row->color = config.color;
     row->timed = m.timed;
-    row->sampled = m.sampled;
+    row->sampled = run.timedSamples > 0;
     row->label = config.label;
     row->opt = config.opt;
-    row->paramText.defer({owner.contribution, m.index});
+    row->paramText.defer({owner.runs[m.index].run});
     if (!m.timed) {
       row->shown = m.value;
       row->bestText = cache.dash;
@@ -607,19 +654,23 @@ void ChartView::rebuild() {
     row->shown = shown;
     if (shown > largest) largest = shown;
     row->bestText.defer({shown, metric == 1 ? NumberRecipe::kSpeedUp : NumberRecipe::kTime});
-    if (m.sampled) {
-      row->spreadText.defer({m.stddev, NumberRecipe::kSpread});
+    if (row->sampled) {
+      row->spreadText.defer({run.stddev, NumberRecipe::kSpread});
     } else {
       row->spreadText = cache.dash;
     }
     if (!allTimed) listed->add(row);
     rows->add(std::move(row));
-  });
+  }, fetchRun);
   for (uint32_t g = 0; g < groupCount; ++g) {
     const uint32_t size = rowStart[g + 1] - rowStart[g];
     if (static_cast<int64_t>(size) > maxGroupRows) maxGroupRows = static_cast<int32_t>(size);
   }
-  settleRowLabels(rowStart);
+  // What was worked out per match goes before the rest is made.
+  std::vector<Match>().swap(matches);
+  std::vector<uint32_t>().swap(sorted);
+  std::vector<uint32_t>().swap(untimed);
+  std::vector<const Ref<String>*>().swap(made.setting);
   layOutGroups(rowStart);
   largest_ = {rebuilds_, rows->count(), largest};
 
@@ -631,7 +682,8 @@ void ChartView::rebuild() {
 // where the rows of its group whose labels read alike differ in them. A
 // pass over each group's rows, by the few configurations and machines
 // rather than by the rows' texts.
-void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
+void ChartView::settleRowLabels(const std::vector<uint32_t>& start, const std::vector<Match>& matches,
+                                const std::vector<uint32_t>& sorted) {
   RunCache& cache = *cache_;
   chart::BarLabels& out = *barLabels_;
   using L = chart::BarLabels;
@@ -655,7 +707,7 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
   };
   std::vector<Machine> machineOf;
   for (const RunCache::Owner& o : cache.owners) machineOf.push_back({id(o.cpuPart), id(o.gpuPart)});
-  const size_t n = cache.sorted.size();
+  const size_t n = sorted.size();
   out.rows.resize(n);
   // By label id, among the rows of the group last seen with it.
   struct Alike {
@@ -666,7 +718,7 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
   std::vector<Alike> alike;
   for (uint32_t g = 0; g + 1 < start.size(); ++g) {
     for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
-      const Match& m = cache.sorted[k];
+      const Match& m = matches[sorted[k]];
       const Parts& c = configs[m.configuration];
       if (c.label >= alike.size()) alike.resize(c.label + 1);
       Alike& a = alike[c.label];
@@ -675,7 +727,7 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
       a.machinesDiffer = a.machinesDiffer || a.machine != machineOf[m.owner];
     }
     for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
-      const Match& m = cache.sorted[k];
+      const Match& m = matches[sorted[k]];
       const Parts& c = configs[m.configuration];
       const Alike& a = alike[c.label];
       L::Row& row = out.rows[k];

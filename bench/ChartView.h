@@ -93,6 +93,7 @@ class ChartView : public UXView {
 
   // -- Rows ---------------------------------------------------------------------
   void rebuild();
+  struct Match;  // what a rebuild works out for each matching run (ChartView.cpp)
   // One past the last row of the group that starts at row i.
   int32_t groupEnd(int32_t i) const;
   // Distinct benchmarks in row order, without the outlier benchmark.
@@ -160,7 +161,10 @@ class ChartView : public UXView {
 
   uint64_t rebuilds_ = 0;  // counts the rebuilds: each makes new rows
   std::unique_ptr<chart::BarLabels> barLabels_;
-  void settleRowLabels(const std::vector<uint32_t>& start);  // ChartView.cpp, during rebuild
+  // During rebuild (ChartView.cpp): the rows' matches, by index among
+  // them in row order.
+  void settleRowLabels(const std::vector<uint32_t>& start, const std::vector<Match>& matches,
+                       const std::vector<uint32_t>& sorted);
   // The largest value shown, for the rows of the rebuild that found it (the
   // rebuild does, as it makes them): a draw at a scroll position reads no
   // row out of sight (ChartDraw.cpp).

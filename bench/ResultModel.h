@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -306,6 +307,14 @@ class DataSet final : public Object {
 // 5. ChartRow: filled by the chart view, read by the heat map, the summary,
 //    the chart drawing and the runs table.
 
+// How a row text keeps what it is to be made from (RowText): the recipe as
+// it is, beside the text.
+template <class Recipe> struct RowTextState {
+  using State = std::variant<Ref<String>, Recipe>;
+  static State keep(Recipe recipe) { return State(std::in_place_index<1>, std::move(recipe)); }
+  static Ref<String> make(const State& state) { return std::get<1>(state).make(); }
+};
+
 // A row text that the rebuild may leave to be made when it is first read:
 // it then keeps what the text is made from (the recipe), and the first
 // reader makes the String that it and every later reader get. Most rows of
@@ -320,11 +329,11 @@ template <class Recipe> class RowText {
     return *this;
   }
   // Leaves the text to the recipe, until first read.
-  void defer(Recipe recipe) { state_ = std::move(recipe); }
+  void defer(Recipe recipe) { state_ = RowTextState<Recipe>::keep(std::move(recipe)); }
 
   const Ref<String>& ref() const {
-    if (const Recipe* recipe = std::get_if<Recipe>(&state_)) state_ = recipe->make();
-    return std::get<Ref<String>>(state_);
+    if (state_.index() != 0) state_ = RowTextState<Recipe>::make(state_);
+    return std::get<0>(state_);
   }
   operator const Ref<String>&() const { return ref(); }
   operator Ptr<const String>() const { return ref().get(); }
@@ -335,8 +344,8 @@ template <class Recipe> class RowText {
 
  private:
   // The text, or what it is to be made from: one or the other, so that a
-  // row stays small.
-  mutable std::variant<Ref<String>, Recipe> state_;
+  // row stays small (16 bytes: there are three in every row).
+  mutable typename RowTextState<Recipe>::State state_;
 };
 
 // A number's text: the shown value in either metric, or the spread.
@@ -347,13 +356,39 @@ struct NumberRecipe {
   Ref<String> make() const;  // ChartView.cpp
 };
 
-// The parameter line (ChartView::paramLine) of the run at `index` among the
-// contribution's runs (which never change once loaded; past the end, or no
-// run there, the line of no run). Holding the contribution rather than the
-// run keeps the recipe to objects that rows share.
+// A number's recipe is kept as its number alone, in the alternative of its
+// kind.
+template <> struct RowTextState<NumberRecipe> {
+  template <NumberRecipe::Kind K> struct Number {
+    double number;
+  };
+  using State = std::variant<Ref<String>, Number<NumberRecipe::kTime>, Number<NumberRecipe::kSpeedUp>,
+                             Number<NumberRecipe::kSpread>>;
+  static State keep(NumberRecipe recipe) {
+    switch (recipe.kind) {
+      case NumberRecipe::kTime: return Number<NumberRecipe::kTime>{recipe.number};
+      case NumberRecipe::kSpeedUp: return Number<NumberRecipe::kSpeedUp>{recipe.number};
+      case NumberRecipe::kSpread: break;
+    }
+    return Number<NumberRecipe::kSpread>{recipe.number};
+  }
+  static Ref<String> make(const State& state) {
+    return std::visit(
+        [](const auto& kept) -> Ref<String> {
+          if constexpr (std::is_same_v<std::decay_t<decltype(kept)>, Ref<String>>) {
+            return kept;
+          } else {
+            return NumberRecipe{kept.number, kindOf(kept)}.make();
+          }
+        },
+        state);
+  }
+  template <NumberRecipe::Kind K> static constexpr NumberRecipe::Kind kindOf(const Number<K>&) { return K; }
+};
+
+// The parameter line (ChartView::paramLine) of a run.
 struct ParamsRecipe {
-  Ref<Contribution> contribution;
-  uint32_t index = 0;
+  Ref<Run> run;
   Ref<String> make() const;  // ChartView.cpp
 };
 

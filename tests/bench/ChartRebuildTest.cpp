@@ -49,6 +49,33 @@ TEST_F(ChartRebuildAgain, ChangedRunsContributionsAndMachinesShowInTheNextRebuil
   EXPECT_EQ(str(rowAt(*view, 0).series), "C++ (clang)");
   EXPECT_EQ(str(rowAt(*view, 1).bench), "fib");
 
+  // Each of a run's texts replaced alone, by a String of other bytes or of
+  // the same bytes: the next rebuild shows what a fresh view shows.
+  const auto rowsOf = [](const ChartView& v) {
+    std::string out;
+    for (uint32_t i = 0; i < v.rows->count(); ++i) {
+      const ChartRow& r = rowAt(v, i);
+      out += str(r.bench) + "|" + str(r.series) + "|" + str(r.setting) + "|" + str(r.label) + "|" +
+             std::to_string(r.color) + "\n";
+    }
+    return out;
+  };
+  const std::pair<Ref<String> quorl::Run::*, const char*> texts[] = {
+      {&quorl::Run::benchmark, "nbody"}, {&quorl::Run::benchmark, "FIB"}, {&quorl::Run::suite, "par"},
+      {&quorl::Run::target, "gcc"},      {&quorl::Run::device, "gpu"},    {&quorl::Run::opt, "O2"},
+      {&quorl::Run::opt, "O3"},          {&quorl::Run::arch, "arm64"}};
+  for (const auto& [field, text] : texts) {
+    auto two = contribution("Cpu A", {{.bench = "fib", .target = "cpp", .opt = "O3", .best = 30},
+                                      {.bench = "nbody", .target = "cpp", .opt = "O2", .best = 10}});
+    auto again = chart(dataSetOf({two}));
+    again->rebuild();
+    cast<quorl::Run>(two->runs->get(0)).get()->*field = S(text);
+    again->rebuild();
+    auto fresh = chart(again->dataSet);
+    fresh->rebuild();
+    EXPECT_EQ(rowsOf(*again), rowsOf(*fresh)) << text;
+  }
+
   // A run replaced by another object, a machine renamed.
   one->runs->set(1, makeRun({.bench = "fib", .target = "gcc", .opt = "O3", .best = 5}));
   one->machine->cpu = S("Cpu B");
