@@ -160,6 +160,8 @@ class TextIds {
     return found;
   }
   uint32_t folded(uint32_t id) const { return info_[id].folded; }
+  // The String of a text (null for the missing text's).
+  const Ref<String>& holder(uint32_t id) const { return holders_[id]; }
   bool pipe(uint32_t id) const { return info_[id].pipe; }
   Text text(uint32_t id) const { return texts_[id]; }
 
@@ -303,32 +305,31 @@ struct HeatMap::MachineSettings {
     uint32_t machineSplit = 0;          // where the machine splits (Text::split)
     uint64_t build = 0;
     Parts() = default;
-    Parts(const Ref<String>& whole, const Parting& p, uint32_t number, uint32_t settingNumber)
-        : text(whole), split(number), settingSplit(settingNumber) {
-      const char* bytes = whole->cString();
-      const auto levelJointBytes = uint32_t(levelJoint().size()), machineJointBytes = uint32_t(std::string_view(Machine::kJoint).size());
-      uint32_t tail = 0;  // the bytes after the architecture
-      if (p.level) tail += (p.arch ? levelJointBytes : 0) + p.level - 1;
-      if (p.cpu) tail += p.cpu;
-      if (p.gpu) tail += machineJointBytes + p.gpu - 1;
-      uint32_t at = 0;
-      const auto cut = [&](uint32_t length) {
-        Ref<String> part = String::withBytes(bytes + at, length);
-        at += length;
-        return part;
-      };
-      if (p.arch) arch = cut(whole->byteLength() - tail);
-      if (p.arch && p.level) at += levelJointBytes;
-      if (p.level) level = cut(p.level - 1);
-      setting = p.cpu ? String::withBytes(bytes, at) : whole;
-      if (!p.cpu) return;
-      machine = String::withBytes(bytes + at + 1, whole->byteLength() - at - 1);
-      at += 1;
-      cpu = cut(p.cpu - 1);
-      if (!p.gpu) return;
-      at += machineJointBytes;
-      gpu = cut(p.gpu - 1);
-      machineSplit = p.cpu;
+    // A setting without a machine: its architecture is what its level
+    // leaves.
+    Parts(const Ref<String>& whole, const Parting& p, uint32_t number)
+        : text(whole), setting(whole), split(number), settingSplit(number) {
+      const std::string_view bytes = whole->view();
+      const size_t levelAt = p.level ? bytes.size() - (p.level - 1) : bytes.size();
+      if (p.arch) arch = String::withBytes(bytes.data(), uint32_t(p.level ? levelAt - levelJoint().size() : levelAt));
+      if (p.level) level = String::withBytes(bytes.data() + levelAt, p.level - 1);
+    }
+    // A setting with its machine: the setting's parts as they are, and the
+    // machine's CPU and GPU where it splits (Text::split; else its CPU is
+    // the whole machine).
+    Parts(const Ref<String>& whole, const Parts* plain, const Ref<String>& plainText, uint32_t settingNumber,
+          const Ref<String>& machineText, uint32_t machineAt, uint32_t number)
+        : text(whole), setting(plainText), machine(machineText), split(number), settingSplit(settingNumber) {
+      if (plain) arch = plain->arch, level = plain->level;
+      else if (!plainText->isEmpty()) arch = plainText;
+      const std::string_view m = machineText->view(), joint = Machine::kJoint;
+      if (!machineAt || machineAt - 1 + joint.size() > m.size()) {
+        cpu = machineText;
+        return;
+      }
+      machineSplit = machineAt;
+      cpu = String::withBytes(m.data(), machineAt - 1);
+      gpu = String::withBytes(m.data() + machineAt - 1 + joint.size(), uint32_t(m.size() - (machineAt - 1) - joint.size()));
     }
     // The setting, the setting without its machine and the machine as
     // shown: each part alone, joined as the bar labels join them.
@@ -355,14 +356,8 @@ struct HeatMap::MachineSettings {
   // `settle` to the build that follows it.
   std::unique_ptr<TextIds> settled;
 
-  const Parts& enter(const Ref<String>& text, const Parting& p, uint32_t number, uint32_t settingNumber) {
-    const auto [it, added] = partsOf.try_emplace(text.get());
-    if (added) it->second = Parts(text, p, number, settingNumber);
-    if (it->second.build != build) {
-      it->second.build = build;
-      ++usedParts;
-    }
-    return it->second;
+  void use(Parts& parts) {
+    if (parts.build != build) parts.build = build, ++usedParts;
   }
   // The number of a setting's parting (HeatMap::settingSplit): as the map
   // parted it before, else as ChartView::subFor joins `level` (null for
@@ -370,12 +365,12 @@ struct HeatMap::MachineSettings {
   uint32_t partSetting(const Ref<String>& setting, const String* level) {
     if (!setting) return 0;
     if (const auto it = partsOf.find(setting.get()); it != partsOf.end()) {
-      if (it->second.build != build) it->second.build = build, ++usedParts;
+      use(it->second);
       return it->second.split;
     }
     const Parting p = plainParting(setting->view(), level);
     const uint32_t n = number(p);
-    if (n) enter(setting, p, n, n);
+    if (n) use(partsOf.try_emplace(setting.get(), setting, p, n).first->second);
     return n;
   }
 
@@ -390,7 +385,7 @@ struct HeatMap::MachineSettings {
     const auto n = static_cast<uint32_t>(splits.size());
     const uint32_t k = splitOf.insert(chart::pairKey(setting, machine), n);
     if (k == n) {
-      const Ref<String>& text = of(ids.text(setting), ids.text(machine));
+      const Ref<String>& text = of(ids, setting, machine);
       Text t = bytesOf(text);
       t.split = partsOf.at(text.get()).split;
       splits.push_back({&text, ids.add(t, text)});
@@ -398,7 +393,8 @@ struct HeatMap::MachineSettings {
     return splits[k];
   }
 
-  const Ref<String>& of(Text setting, Text machine) {
+  const Ref<String>& of(const TextIds& ids, uint32_t settingId, uint32_t machineId) {
+    const Text setting = ids.text(settingId), machine = ids.text(machineId);
     std::string key;
     key.reserve(setting.n + machine.n + 3 * sizeof(uint32_t));
     for (const uint32_t word : {setting.n, setting.split, machine.split})  // a NUL may stand in either text
@@ -418,12 +414,25 @@ struct HeatMap::MachineSettings {
       entry.build = build;
       ++used;
     }
-    Parting p = parting(setting.split, setting.n);
-    const uint32_t joint = uint32_t(std::string_view(Machine::kJoint).size());
-    const bool splits = machine.split && machine.split - 1 + joint <= machine.n;
-    p.cpu = (splits ? machine.split - 1 : machine.n) + 1;
-    p.gpu = splits ? machine.n - (machine.split - 1) - joint + 1 : 0;
-    enter(entry.text, p, number(p), setting.split);
+    const auto [it, added] = partsOf.try_emplace(entry.text.get());
+    if (added) {
+      // The setting's parts are its String's (a setting that carries a
+      // machine already stands as an architecture alone); the number tells
+      // where the machine's CPU and GPU end too.
+      const auto textOf = [&](uint32_t id, Text t) {
+        return ids.holder(id) ? ids.holder(id) : String::withBytes(reinterpret_cast<const char*>(t.p), t.n);
+      };
+      const Ref<String> plainText = textOf(settingId, setting), machineText = textOf(machineId, machine);
+      const auto plain = partsOf.find(plainText.get());
+      const bool parted = plain != partsOf.end() && !plain->second.machine;
+      Parts parts(entry.text, parted ? &plain->second : nullptr, plainText, setting.split, machineText, machine.split, 0);
+      Parting p = parting(parted ? setting.split : 0, setting.n);
+      p.cpu = parts.cpu->byteLength() + 1;
+      p.gpu = parts.gpu ? parts.gpu->byteLength() + 1 : 0;
+      parts.split = number(p);
+      it->second = std::move(parts);
+    }
+    use(it->second);
     return entry.text;
   }
 
