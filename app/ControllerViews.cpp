@@ -27,6 +27,7 @@ constexpr const char* kWorking = "Working\xE2\x80\xA6";
 bool sameText(const Ref<String>& value, const char* text) { return BHelp::same(value, text); }
 
 const char* textOf(const Ref<String>& value) { return value ? value->cString() : ""; }
+const char* cellOf(const chart::ShownName& name) { return textOf(name.string()); }
 
 }  // namespace
 
@@ -304,11 +305,13 @@ const char* Controller::valueForCell(UXTableView&, uint32_t row, uint32_t column
   // architecture, a machine's CPU and GPU); the numbers and the parameter
   // line are made so.
   switch (column) {
-    case 0: return textOf(shownCells_.of(r->bench));
-    case 1: return textOf(shownCells_.of(r->label, [&](const Ref<String>&) { return ChartView::shownLabel(*r); }));
+    case 0: return cellOf(shownCells_.of(chart::RawName(r->bench)));
+    case 1: return cellOf(shownCells_.of(chart::RawName(r->label), [&](const chart::RawName&) { return ChartView::shownLabel(*r); }));
     case 2: return textOf(r->bestText);
     case 3: return textOf(r->spreadText);
-    case 4: return textOf(shownCells_.of(r->machineText, [&](const Ref<String>&) { return ChartView::shownMachine(*r); }));
+    case 4:
+      return cellOf(shownCells_.of(chart::RawName(r->machineText),
+                                   [&](const chart::RawName&) { return ChartView::shownMachine(*r); }));
     default: return textOf(r->paramText);
   }
 }

@@ -3,6 +3,7 @@
 
 #include "app/Controller.h"
 #include "bench/BHelp.h"
+#include "bench/ShownNames.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
 #include "ux/core/UXGraphics.h"
@@ -31,6 +32,12 @@ void PickView::setSelection(Ref<String> value) {
   repaint();
 }
 
+namespace {
+// A choice as the picker and its menu show it: escaped once, as every view
+// shows a name; nothing for none.
+std::string shownOf(const Ref<String>& choice) { return std::string(chart::ShownName::of(chart::RawName(choice)).text()); }
+}  // namespace
+
 const Ref<String>& PickView::shownText() const { return selection ? selection : noneLabel; }
 
 void PickView::mouseDown(UXEvent&) { openMenu(); }
@@ -46,7 +53,7 @@ void PickView::openMenu() {
   // Each item shows its choice as drawn and keeps the choice itself, all
   // its bytes, in its subtitle, which no menu shows: the pick is the choice.
   const auto add = [&](const Ref<String>& choice) {
-    menu->addItem(Stdio::lineOf(choice)->cString(), action)->subtitle.assign(choice ? choice->view() : "");
+    menu->addItem(shownOf(choice).c_str(), action)->subtitle.assign(choice ? choice->view() : "");
   };
   add(noneLabel);
   for (uint32_t i = 0; i < choices->count(); i++) {
@@ -74,7 +81,7 @@ void PickView::drawRect(UXGraphics& g, UXRect) {
   const int16_t w = f.w(), h = f.h();
   UXPainter::fillRoundRectRGBA(g, UXRect(0, 0, w, h), 4, 178, 182, 190, 255);
   UXPainter::fillRoundRectRGBA(g, UXRect(1, 1, w - 2, h - 2), 3, 255, 255, 255, 255);
-  g.drawTextRGBA(Stdio::lineOf(shownText())->cString(), 8, int16_t((h - 14) / 2), 30, 30, 34, 255, 12);
+  g.drawTextRGBA(shownOf(shownText()).c_str(), 8, int16_t((h - 14) / 2), 30, 30, 34, 255, 12);
   const int16_t points[6] = {int16_t(w - 14), int16_t(h / 2 - 2), int16_t(w - 6),
                              int16_t(h / 2 - 2), int16_t(w - 10), int16_t(h / 2 + 3)};
   g.fillPolygonRGBA(points, 3, 90, 94, 102, 255);

@@ -117,7 +117,7 @@ void Controller::runChecks() {
 
   // 3. The first contribution.
   // The machine as the views show it: its CPU and GPU each quoted alone.
-  report(String::withFormat("machine:  %s\n", chart::shownMachine(*first->machine, Stdio::kQuoteLimit)->cString()));
+  report(String::withFormat("machine:  %s\n", std::string(chart::ShownName::machine(*first->machine, Stdio::kQuoteLimit).text()).c_str()));
   report(String::withFormat("runs:     %d\n", int32_t(first->runs->count())));
 
   // 4. Its runs.
@@ -329,9 +329,8 @@ int32_t Controller::heatSelfTest() {
       fail(String::withFormat("FAIL: the geometric mean kept matrix_mul_f32 (%.3fx)\n", mean));
     if (hasMean) {
       // A setting that carries its machine as the headings show it, part by part.
-      const Ref<String> setting = cast<String>(heat->shownSettings()->get(c));
-      report(String::withFormat("  %-12s %-10s geomean %.3fx\n", textOf(series)->cString(),
-                                setting ? setting->cString() : "(null)", mean));
+      const std::string setting(heat->shownSettings()[c].text());
+      report(String::withFormat("  %-12s %-10s geomean %.3fx\n", textOf(series)->cString(), setting.c_str(), mean));
     }
   }
   return failures;

@@ -24,7 +24,7 @@ const std::vector<std::string>& BarLabels::joints() {
 void BarLabels::restart() {
   ++generation_;
   rows.clear();
-  texts_.assign(1, Ref<String>());
+  texts_.assign(1, ShownName());
   idOf_.clear();
   idOf_.emplace(std::string_view(), 0);
   titleOf.clear();
@@ -44,8 +44,8 @@ std::vector<uint32_t> BarLabels::titleItems(std::span<const std::string_view> te
   return items;
 }
 
-uint32_t BarLabels::idOf(const Ref<String>& text) {
-  const std::string_view bytes = text ? drawnText(*text) : std::string_view();
+uint32_t BarLabels::idOf(const ShownName& text) {
+  const std::string_view bytes = text.text();
   const auto [it, added] = idOf_.try_emplace(bytes, static_cast<uint32_t>(texts_.size()));
   if (added) texts_.push_back(text);  // held: the view stays valid
   return it->second;
@@ -57,7 +57,7 @@ int64_t BarLabels::widestLabel(const TextMeasure& measure) {
   const TextMeasure alone{measure.size, measure.perChar};
   std::vector<int64_t> widths(texts_.size(), -1);  // by text id
   const auto widthOf = [&](uint32_t id) {
-    if (widths[id] < 0) widths[id] = alone.widthOf(drawnText(*texts_[id]));
+    if (widths[id] < 0) widths[id] = alone.widthOf(texts_[id].text());
     return widths[id];
   };
   int64_t jointWidths[kKinds];
@@ -96,7 +96,7 @@ int64_t BarLabels::widestLabel(const TextMeasure& measure) {
       for (uint32_t k = 0; k < kKinds; ++k) {
         if (row->part[k] == 0) continue;
         if (!whole.empty()) whole += joints()[k];
-        whole += drawnText(*texts_[row->part[k]]);
+        whole += texts_[row->part[k]].text();
       }
       widest = std::max(widest, measure.widthOf(whole));
     }
@@ -112,11 +112,11 @@ int64_t BarLabels::columnRoom(int64_t W, const TextMeasure& measure) {
   return std::clamp(widestLabel(measure), BM::kLabelRoom, most);
 }
 
-const std::string& BarLabels::Group::form(int32_t j) const {
-  static const std::string none;
+const DrawnForm& BarLabels::Group::form(int32_t j) const {
+  static const DrawnForm none;
   const auto at = static_cast<size_t>(j - key_.begin);
   if (at >= itemOf_.size()) return none;
-  const std::optional<std::string>& f = set_.form(itemOf_[at]);
+  const std::optional<DrawnForm>& f = set_.form(itemOf_[at]);
   return f ? *f : none;
 }
 
@@ -149,7 +149,7 @@ const BarLabels::Group& BarLabels::group(int32_t begin, int32_t end, int32_t fro
       itemOf[static_cast<size_t>(j - begin)] = at->second;
     }
     const auto partsOf = [&](const Ids& ids, std::string_view (&parts)[kKinds]) {
-      for (uint32_t k = 0; k < kKinds; ++k) parts[k] = ids.part[k] ? drawnText(*texts_[ids.part[k]]) : std::string_view();
+      for (uint32_t k = 0; k < kKinds; ++k) parts[k] = ids.part[k] ? texts_[ids.part[k]].text() : std::string_view();
     };
     // The items by their texts, each part after its length, sorted: ids
     // are made anew by every restart, texts are not.

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/LabelSet.h"
+#include "bench/ShownNames.h"
 #include "foundation/String.h"
 
 namespace quorl::chart {
@@ -51,8 +52,8 @@ class BarLabels {
   // once for them).
   void restart();
   // The id of a text, the same for the same bytes (as drawn); 0 for none.
-  uint32_t idOf(const Ref<String>& text);
-  const String* text(uint32_t id) const { return texts_[id].get(); }
+  uint32_t idOf(const ShownName& text);
+  std::string_view text(uint32_t id) const { return texts_[id].text(); }
   std::vector<Row> rows;  // by row
 
   // -- Read by a draw ------------------------------------------------------------
@@ -71,7 +72,7 @@ class BarLabels {
   class Group {
    public:
     // Row j's label as drawn (j from begin to end, its form made).
-    const std::string& form(int32_t j) const;
+    const DrawnForm& form(int32_t j) const;
     // Whether the forms made tell their rows apart at the room.
     LabelSet::Told told() const { return told_; }
 
@@ -123,7 +124,7 @@ class BarLabels {
   uint64_t generation_ = 0;  // counts the restarts
   uint64_t setsMade_ = 0;
   std::vector<std::string> titleTexts_;  // the titles' distinct texts, sorted
-  std::vector<Ref<String>> texts_;  // by id, 0 the null text
+  std::vector<ShownName> texts_;  // by id, 0 the null text
   std::unordered_map<std::string_view, uint32_t> idOf_;  // views into texts_' Strings
   // The widest whole label, and the restart and measure it was worked out for.
   struct WidestKey {

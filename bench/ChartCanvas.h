@@ -20,6 +20,7 @@
 #include <typeinfo>
 
 #include "bench/BHelp.h"
+#include "bench/DrawnForm.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
 #include "foundation/String.h"
@@ -104,11 +105,15 @@ class ChartCanvas {
                                  radius, r, gr, b, a);
   }
 
-  void text(const char* s, int64_t x, int64_t y, uint32_t r, uint32_t gr, uint32_t b, int32_t size) {
-    x -= dx_;
-    y -= dy_;
-    if (!fits16(x) || !fits16(y)) return;
-    g_.drawTextRGBA(s, int16_t(x), int16_t(y), r, gr, b, 255, size);
+  // Texts are drawn forms (DrawnForm.h): a name as shown, whole or cut at
+  // the starts of its characters, or a text of the view's own; a literal is
+  // the view's own as it stands.
+  void text(const DrawnForm& form, int64_t x, int64_t y, uint32_t r, uint32_t gr, uint32_t b, int32_t size) {
+    if (!form.empty()) drawText(form.c_str(), x, y, r, gr, b, size);
+  }
+  template <size_t N>
+  void text(const char (&literal)[N], int64_t x, int64_t y, uint32_t r, uint32_t gr, uint32_t b, int32_t size) {
+    drawText(literal, x, y, r, gr, b, size);
   }
 
   // A vertical or horizontal line (the charts draw no other): an end far
@@ -139,6 +144,13 @@ class ChartCanvas {
     x1 = std::min(x + w, kMaxCoord);
     y1 = std::min(y + h, kMaxCoord);
     return x1 > x0 && y1 > y0;
+  }
+
+  void drawText(const char* s, int64_t x, int64_t y, uint32_t r, uint32_t gr, uint32_t b, int32_t size) {
+    x -= dx_;
+    y -= dy_;
+    if (!fits16(x) || !fits16(y)) return;
+    g_.drawTextRGBA(s, int16_t(x), int16_t(y), r, gr, b, 255, size);
   }
 
   UXGraphics& g_;

@@ -205,8 +205,7 @@ std::vector<std::string> tickTexts(int32_t metric, double step, size_t n) {
     bool apart = true;
     for (size_t t = 0; t < n; ++t) {
       const double v = static_cast<double>(t) * step;
-      out.emplace_back(chart::drawnText(
-          *String::withFormat(metric == 1 ? "%.*fx" : "%.*f", d, metric == 1 ? v : v / 1000.0)));
+      out.emplace_back(String::withFormat(metric == 1 ? "%.*fx" : "%.*f", d, metric == 1 ? v : v / 1000.0)->view());
       if (t > 0 && out[t] == out[t - 1]) apart = false;
     }
     if (apart || d == kMostDecimals) return out;
@@ -271,11 +270,11 @@ void drawBarAxis(const BarPass& p, int64_t bottom) {
     // left out, its grid line kept.
     const int64_t x = labels[t].x + BM::kTickLabelDX;
     if (labelsShown && t % every == 0 && x + tickLabelWidth(labels[t].text) <= p.W)
-      p.canvas.text(labels[t].text.c_str(), x, BM::kTickLabelY, 110, 110, 110, BM::kTickLabelSize);
+      p.canvas.text(chart::FormMaker::own(labels[t].text), x, BM::kTickLabelY, 110, 110, 110, BM::kTickLabelSize);
   }
   if (p.shown.meetsY(BM::kAxisTitleY - kSlack, BM::kAxisTitleY + kSlack))
-    p.canvas.text(p.metric == 1 ? "speed-up (x)" : "time (ms)", p.L, BM::kAxisTitleY, 60, 60, 60,
-                  BM::kAxisTitleSize);
+    p.canvas.text(chart::FormMaker::own(p.metric == 1 ? "speed-up (x)" : "time (ms)"), p.L, BM::kAxisTitleY, 60, 60,
+                  60, BM::kAxisTitleSize);
 }
 
 }  // namespace
@@ -314,8 +313,8 @@ void drawErrorEnd(const BarPass& p, const ErrorEnd& end, int64_t r) {
 // where that reaches further, so that no whisker crosses it; where the
 // panel has no room for it there, it stands above the bar, ending where the
 // bar ends, and it is cut only where not even the panel's width holds it.
-void drawBarRow(const BarPass& p, const ChartRow& row, const std::string& label, int64_t r) {
-  if (!label.empty()) p.canvas.text(label.c_str(), BM::kLabelX, r + BM::kLabelDY, 80, 80, 88, BM::kRowTextSize);
+void drawBarRow(const BarPass& p, const ChartRow& row, const chart::DrawnForm& label, int64_t r) {
+  p.canvas.text(label, BM::kLabelX, r + BM::kLabelDY, 80, 80, 88, BM::kRowTextSize);
 
   double f = row.shown / p.S;
   if (f < 0) f = 0;
@@ -332,16 +331,18 @@ void drawBarRow(const BarPass& p, const ChartRow& row, const std::string& label,
   const int64_t end = std::max(p.L + bw, errorBar ? hi.x + 1 : 0);
   const chart::TextMeasure measure{BM::kRowTextSize, BM::kTextCharW};
   const int64_t right = BM::textRight(p.W);
-  std::string value(chart::drawnText(*chart::valueText(p.metric, row.shown)));
+  const Ref<String> shown = chart::valueText(p.metric, row.shown);
+  const std::string_view text = shown->view();
+  chart::DrawnForm value = chart::FormMaker::own(text);
   int64_t x = end + BM::kValueDX, y = r + BM::kValueDY;
-  if (const int64_t w = measure.widthOf(value); x + w > right) {
+  if (const int64_t w = measure.widthOf(text); x + w > right) {
     // Above the bar nothing stands between the row labels' left edge and
     // the panel's right one.
-    value = chart::fitText(value, right - BM::kLabelX, measure);
-    x = std::max(std::min(p.L + bw, right) - measure.widthOf(value), BM::kLabelX);
+    value = chart::FormMaker::fitOwn(text, right - BM::kLabelX, measure);
+    x = std::max(std::min(p.L + bw, right) - measure.widthOf(value.text()), BM::kLabelX);
     y = r + BM::kValueAboveDY;
   }
-  p.canvas.text(value.c_str(), x, y, 40, 40, 44, BM::kRowTextSize);
+  p.canvas.text(value, x, y, 40, 40, 44, BM::kRowTextSize);
 
   if (errorBar) {
     // Wholly past one end of the plot: one mark there.
@@ -366,27 +367,26 @@ constexpr const char* kNarrowNote = "rows read alike; widen the window";
 // parted by their benchmarks' names, so no two titles are one text: a
 // title drawn whole reads as its own group alone, and the titles of all
 // groups are set side by side only where one must be cut.
-std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room, const chart::TextMeasure& measure,
-                       bool* told = nullptr) {
+chart::DrawnForm groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room,
+                            const chart::TextMeasure& measure, bool* told = nullptr) {
   chart::BarLabels& labels = view.barLabels();
   if (const ChartRow* row = rowAt(*view.rows, static_cast<uint32_t>(i))) {
-    const Ref<String> bench = view.shownName(row->bench);
-    const std::string_view whole = bench ? chart::drawnText(*bench) : std::string_view();
-    if (chart::findCut(whole) == std::string_view::npos && measure.widthOf(whole) <= room) {
+    const chart::ShownName bench = view.shownName(chart::RawName(row->bench));
+    if (chart::findCut(bench.text()) == std::string_view::npos && measure.widthOf(bench.text()) <= room) {
       if (told) *told = true;
-      return std::string(whole);
+      return chart::FormMaker::whole(bench);
     }
   }
   if (labels.titleOf.empty()) {
     std::vector<int32_t> firsts;
-    std::vector<Ref<String>> benches;  // held while their texts are read
+    std::vector<chart::ShownName> benches;  // held while their texts are read
     std::vector<std::string_view> texts;
     for (int32_t g = 0; g < n; g = view.groupEnd(g)) {
       const ChartRow* row = rowAt(*view.rows, static_cast<uint32_t>(g));
-      const Ref<String>& bench = benches.emplace_back(row ? view.shownName(row->bench) : nullptr);
+      benches.push_back(row ? view.shownName(chart::RawName(row->bench)) : chart::ShownName());
       firsts.push_back(g);
-      texts.push_back(bench ? chart::drawnText(*bench) : std::string_view());
     }
+    for (const chart::ShownName& bench : benches) texts.push_back(bench.text());
     const std::vector<uint32_t> items = labels.titleItems(texts);
     for (size_t k = 0; k < firsts.size(); ++k) labels.titleOf.emplace(firsts[k], items[k]);
   }
@@ -395,7 +395,7 @@ std::string groupTitle(const ChartView& view, int32_t n, int32_t i, int64_t room
   const uint32_t item[1] = {it->second};
   labels.titles.forms(item, room, measure);
   if (told) *told = labels.titles.told(item[0]);
-  return labels.titles.form(item[0]).value_or(std::string());
+  return labels.titles.form(item[0]).value_or(chart::DrawnForm());
 }
 
 // Titles and rows of the groups in the band. A title is cut to the panel,
@@ -413,16 +413,17 @@ void drawBarGroups(const BarPass& p, const ChartView& view, int32_t n) {
       const chart::LabelSet::Told rows = view.barLabels().group(i, e, i, e, p.labelRoom, kLabelMeasure).told();
       if (rows != chart::LabelSet::Told::apart) {
         const char* said = rows == chart::LabelSet::Told::alike ? kAlikeNote : kNarrowNote;
-        std::string note = chart::fitText(said, titleRight - BM::kBenchX, noteMeasure);
+        chart::DrawnForm note = chart::FormMaker::fitOwn(said, titleRight - BM::kBenchX, noteMeasure);
         bool told = true;
-        groupTitle(view, n, i, titleRight - noteMeasure.widthOf(note) - BM::kTextGap - BM::kBenchX, titleMeasure, &told);
-        if (!told) note = chart::fitText(said, (titleRight - BM::kBenchX) / 2, noteMeasure);
-        const int64_t x = titleRight - noteMeasure.widthOf(note);
-        p.canvas.text(note.c_str(), x, y + BM::kNoteDY, 150, 70, 20, BM::kNoteSize);
+        groupTitle(view, n, i, titleRight - noteMeasure.widthOf(note.text()) - BM::kTextGap - BM::kBenchX, titleMeasure,
+                   &told);
+        if (!told) note = chart::FormMaker::fitOwn(said, (titleRight - BM::kBenchX) / 2, noteMeasure);
+        const int64_t x = titleRight - noteMeasure.widthOf(note.text());
+        p.canvas.text(note, x, y + BM::kNoteDY, 150, 70, 20, BM::kNoteSize);
         titleRight = x - BM::kTextGap;
       }
-      const std::string title = groupTitle(view, n, i, titleRight - BM::kBenchX, titleMeasure);
-      if (!title.empty()) p.canvas.text(title.c_str(), BM::kBenchX, y + BM::kBenchDY, 24, 24, 28, BM::kBenchSize);
+      p.canvas.text(groupTitle(view, n, i, titleRight - BM::kBenchX, titleMeasure), BM::kBenchX, y + BM::kBenchDY, 24,
+                    24, 28, BM::kBenchSize);
     }
     for (int32_t j = i + skip; j < e; ++j) {
       const int64_t r = y + BM::kFirstRowDY + BM::kRowPitch * static_cast<int64_t>(j - i);
@@ -477,11 +478,10 @@ void ChartView::drawBars(UXGraphics& graphics) const {
   drawBarAxis(pass, bottom);
   drawBarGroups(pass, *this, static_cast<int32_t>(n));
   // Under the last panel, where a next one would start.
-  const std::string caption =
-      chart::fitText("bar = value    error bar = one standard deviation    label = machine",
-                     BM::textRight(W) - BM::kCaptionX, chart::TextMeasure{BM::kCaptionSize, BM::kTextCharW});
-  canvas.text(caption.c_str(), BM::kCaptionX, bottom + BM::kPanelGap + BM::kCaptionDY, 110, 110, 118,
-              BM::kCaptionSize);
+  const chart::DrawnForm caption =
+      chart::FormMaker::fitOwn("bar = value    error bar = one standard deviation    label = machine",
+                               BM::textRight(W) - BM::kCaptionX, chart::TextMeasure{BM::kCaptionSize, BM::kTextCharW});
+  canvas.text(caption, BM::kCaptionX, bottom + BM::kPanelGap + BM::kCaptionDY, 110, 110, 118, BM::kCaptionSize);
 }
 
 }  // namespace quorl

@@ -101,15 +101,16 @@ Ref<String> ChartView::labelFor(Ptr<const Run> run) {
   return series;
 }
 
-Ref<String> ChartView::shownLabel(const ChartRow& row) {
+chart::ShownName ChartView::shownLabel(const ChartRow& row) {
   const std::string_view label = textkeys::bytesOf(row.label.get()), series = textkeys::bytesOf(row.series.get());
   // labelFor wrote the series, two blanks and the architecture.
   if (row.series && label.size() > series.size() + 2 && label.starts_with(series) &&
       label.substr(series.size(), 2) == "  ") {
     const std::string_view arch = label.substr(series.size() + 2);
-    return chart::joinShown({{"", row.series}, {"  ", String::withBytes(arch.data(), uint32_t(arch.size()))}});
+    return chart::ShownName::joined(
+        {{"", chart::RawName(row.series)}, {"  ", chart::RawName(String::withBytes(arch.data(), uint32_t(arch.size())))}});
   }
-  return Stdio::lineOf(row.label);
+  return chart::ShownName::of(chart::RawName(row.label));
 }
 
 uint32_t ChartView::machineCpuEnd(const ChartRow& row) {
@@ -117,7 +118,9 @@ uint32_t ChartView::machineCpuEnd(const ChartRow& row) {
   return machine && row.machineText ? machine->cpuEndIn(row.machineText->view()) : kNotFound;
 }
 
-Ref<String> ChartView::shownMachine(const ChartRow& row) { return chart::shownMachine(row.machineText, machineCpuEnd(row)); }
+chart::ShownName ChartView::shownMachine(const ChartRow& row) {
+  return chart::ShownName::machine(chart::RawName(row.machineText), machineCpuEnd(row));
+}
 
 void ChartView::colorOf(Ptr<const Run> run, uint32_t& r, uint32_t& g, uint32_t& b) {
   uint32_t color = 0xC9A227;
@@ -149,10 +152,9 @@ void ChartView::colorOf(Ptr<const Run> run, uint32_t& r, uint32_t& g, uint32_t& 
 
 namespace {
 
-// A name of the run as the runs table shows it (Stdio::lineOf).
-void appendBytes(std::string& out, const String& text) {
-  const Ref<String> shown = Stdio::lineOf(&text);
-  out.append(shown->cString(), shown->byteLength());
+// A name of the run as the runs table shows it, each escaped alone.
+void appendBytes(std::string& out, const Ref<String>& text) {
+  out.append(chart::ShownName::of(chart::RawName(text)).text());
 }
 
 // The bytes of a run's parameter line, into a buffer the caller reuses.
@@ -160,29 +162,29 @@ void paramBytes(const Run& run, std::string& out) {
   out.clear();
   // The tests are for null only: an empty suite still brings its separator.
   if (run.suite) {
-    appendBytes(out, *run.suite);
+    appendBytes(out, run.suite);
     out.append(" \xC2\xB7 ");
   }
-  if (run.target) appendBytes(out, *run.target);
+  if (run.target) appendBytes(out, run.target);
   if (run.opt) {
     out.push_back(' ');
-    appendBytes(out, *run.opt);
+    appendBytes(out, run.opt);
   }
   if (run.arch) {
     out.push_back(' ');
-    appendBytes(out, *run.arch);
+    appendBytes(out, run.arch);
   }
   if (const Map* params = run.params.get()) {
     const uint32_t n = params->count();
     for (uint32_t i = 0; i < n; ++i) {
       Ref<Object> key = params->enumAt(i);
       Ref<String> text = BHelp::text(params->valueAt(i));
-      auto* keyText = dynamic_cast<const String*>(key.get());
+      Ref<String> keyText = cast<String>(key);
       if (!text || !keyText) continue;
       out.append(" \xC2\xB7 ");
-      appendBytes(out, *keyText);
+      appendBytes(out, keyText);
       out.push_back('=');
-      appendBytes(out, *text);
+      appendBytes(out, text);
     }
   }
 }
@@ -640,11 +642,12 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start) {
   };
   // The labels are made of the parts as drawn; a whole label (the summary's
   // title) shows its series and architecture so too.
-  const auto id = [&](const Ref<String>& text) { return out.idOf(cache.shown.of(text)); };
+  const auto id = [&](const Ref<String>& text) { return out.idOf(cache.shown.of(chart::RawName(text))); };
   std::vector<Parts> configs;
   for (const Configuration& c : cache.configurations) {
-    const Ref<String>& label =
-        cache.shown.of(c.label, [&](const Ref<String>&) { return chart::joinShown({{"", c.series}, {"  ", c.arch}}); });
+    const chart::ShownName& label = cache.shown.of(chart::RawName(c.label), [&](const chart::RawName&) {
+      return chart::ShownName::joined({{"", chart::RawName(c.series)}, {"  ", chart::RawName(c.arch)}});
+    });
     configs.push_back({out.idOf(label), id(c.series), id(c.arch), id(c.opt)});
   }
   // A machine's CPU and GPU, each as drawn.
@@ -751,8 +754,8 @@ int32_t ChartView::labelChars() const {
   return static_cast<int32_t>(std::min<uint32_t>(longest, 16));
 }
 
-Ref<String> ChartView::shownName(const Ref<String>& name) const {
-  return cache_ ? cache_->shown.of(name) : name ? Stdio::lineOf(name) : nullptr;
+chart::ShownName ChartView::shownName(const chart::RawName& name) const {
+  return cache_ ? cache_->shown.of(name) : chart::ShownName::of(name);
 }
 
 Ref<ChartRow> ChartView::findRow(Ptr<const String> label, Ptr<const String> bench) const {

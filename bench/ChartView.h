@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/ShownNames.h"
 #include "ux/core/UXView.h"
 
 namespace quorl {
@@ -80,11 +81,11 @@ class ChartView : public UXView {
   // The series name, with two blanks and the architecture when there is one.
   static Ref<String> labelFor(Ptr<const Run> run);
   // A row's label and machine as the views show them, part by part
-  // (chart::joinShown): its series and architecture; its machine's CPU and
-  // GPU (chart::shownMachine). A row whose label or machine text is not
-  // made of those parts (put together by hand) shows it whole.
-  static Ref<String> shownLabel(const ChartRow& row);
-  static Ref<String> shownMachine(const ChartRow& row);
+  // (chart::ShownName::joined): its series and architecture; its machine's
+  // CPU and GPU (ShownName::machine). A row whose label or machine text is
+  // not made of those parts (put together by hand) shows it whole.
+  static chart::ShownName shownLabel(const ChartRow& row);
+  static chart::ShownName shownMachine(const ChartRow& row);
   // Where the CPU ends in the row's machine text (Machine::cpuEndIn).
   static uint32_t machineCpuEnd(const ChartRow& row);
   static void colorOf(Ptr<const Run> run, uint32_t& r, uint32_t& g, uint32_t& b);
@@ -102,9 +103,9 @@ class ChartView : public UXView {
   int32_t labelChars() const;
   Ref<ChartRow> findRow(Ptr<const String> label, Ptr<const String> bench) const;
   // A name of the rows (a benchmark, series, label, level or machine) as
-  // the views draw it (bench/ShownNames.h), made once per name String
-  // while the data set stays; null stays null.
-  Ref<String> shownName(const Ref<String>& name) const;
+  // the views show it (bench/ShownNames.h), made once per name String
+  // while the data set stays; none stays none.
+  chart::ShownName shownName(const chart::RawName& name) const;
 
   // -- Sizes and drawing (ChartDraw.cpp) ------------------------------------------
   int32_t height() const;
@@ -152,7 +153,7 @@ class ChartView : public UXView {
   };
   mutable std::unique_ptr<chart::SummaryNames, SummaryNamesDrop> summaryNames_;
   mutable uint64_t namesMade_ = 0;
-  chart::SummaryNames& summaryNames(const Array& benches, const Array& series) const;
+  chart::SummaryNames& summaryNames() const;
 
   struct RunCache;
   std::unique_ptr<RunCache> cache_;  // what rebuilds keep from one to the next

@@ -1,6 +1,8 @@
 // Names as drawn (DrawnText.h).
 #include "bench/DrawnText.h"
 
+#include "bench/DrawnForm.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -83,6 +85,11 @@ size_t findCut(std::string_view t, size_t from) {
     if (slashes % 2 == 0) return at;
   }
   return std::string_view::npos;
+}
+
+DrawnForm::DrawnForm(std::string text) : text_(std::move(text)) {
+  for (size_t at = findCut(text_); at != std::string_view::npos; at = findCut(text_, at + kEllipsis.size()))
+    cuts_.push_back(static_cast<uint32_t>(at));
 }
 
 size_t rfindCut(std::string_view t) {

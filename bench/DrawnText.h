@@ -1,8 +1,7 @@
-// Names as drawn: a String's drawn text, the width of a text at a text
-// size, a text fitted to a room, and the one rule of which names a drawn
-// text stands for.
+// Names as drawn: the width of a text at a text size, a text fitted to a
+// room, and the one rule of which names a drawn text stands for.
 //
-//   drawnText, charCount   a shown String's text; characters
+//   charCount              the characters of a shown text
 //   TextMeasure, fitText   a drawn text's width; its beginning to a room
 //   readsAs                the reading rule: which names a drawn form stands for
 //   charStarts, findCut    where a drawn text may be cut, where it is
@@ -19,10 +18,7 @@
 
 namespace quorl::chart {
 
-// A shown String's text as drawn: all its bytes (a name is shown through
-// Stdio::lineOf, which writes a NUL as "\x00"), and the characters of a
-// UTF-8 text.
-inline std::string_view drawnText(const String& s) { return s.view(); }
+// The characters of a UTF-8 text.
 uint32_t charCount(std::string_view text);
 
 // A drawn text's width in pixels at one text size: the driver's measure,

@@ -333,13 +333,20 @@ struct HeatMap::MachineSettings {
     }
     // The setting, the setting without its machine and the machine as
     // shown: each part alone, joined as the bar labels join them.
-    Ref<String> shownSetting() const {
-      return chart::joinShown({{"", arch}, {levelJoint().c_str(), level}, {" ", cpu}, {Machine::kJoint, gpu}});
+    chart::ShownName shownSetting() const {
+      return chart::ShownName::joined({{"", chart::RawName(arch)},
+                                       {levelJoint().c_str(), chart::RawName(level)},
+                                       {" ", chart::RawName(cpu)},
+                                       {Machine::kJoint, chart::RawName(gpu)}});
     }
-    Ref<String> shownPlain() const {
-      return arch || level ? chart::joinShown({{"", arch}, {levelJoint().c_str(), level}}) : Stdio::lineOf(setting);
+    chart::ShownName shownPlain() const {
+      return arch || level
+                 ? chart::ShownName::joined({{"", chart::RawName(arch)}, {levelJoint().c_str(), chart::RawName(level)}})
+                 : chart::ShownName::of(chart::RawName(setting));
     }
-    Ref<String> shownMachine() const { return chart::joinShown({{"", cpu}, {Machine::kJoint, gpu}}); }
+    chart::ShownName shownMachine() const {
+      return chart::ShownName::joined({{"", chart::RawName(cpu)}, {Machine::kJoint, chart::RawName(gpu)}});
+    }
   };
   std::unordered_map<const String*, Parts> partsOf;
   uint64_t build = 0;
@@ -879,12 +886,13 @@ using HM = chart::HeatMapMetrics;
 // from build to build: a list of the same Strings keeps its partings.
 struct HeatMap::Shown {
   chart::ShortForms benches, series, settings, settingParts, machines;
-  chart::ShownNames names;  // each name as drawn
-  // The lines' names, the columns' series and settings as drawn, kept while
-  // the builds give the same name Strings.
+  chart::ShownNames names;  // each name as shown
+  // The lines' names, the columns' series and settings as shown, kept while
+  // the builds give the same name Strings; `made` counts the lists made.
   struct List {
     std::vector<Ref<Object>> names;
-    Ref<Array> shown;
+    std::vector<chart::ShownName> shown;
+    uint64_t made = 0;
   };
   List lists[3];
 };
@@ -919,8 +927,11 @@ struct HeatMap::Whole {
   // drawn alone, so a build that gives the same lists (a metric or a
   // baseline changed, the rows made again) keeps it whole, forms and all.
   struct Named {
-    // The lines' names and the columns' series and settings as drawn.
-    Ref<Array> shownBenches, shownSeries, shownSettings;
+    // The lines' names and the columns' series and settings as shown (the
+    // lists of Shown, which outlives the map's Whole), and which making of
+    // each list they are.
+    const std::vector<chart::ShownName>*shownBenches = nullptr, *shownSeries = nullptr, *shownSettings = nullptr;
+    uint64_t made[3] = {};
     int64_t widest = -1;  // the most characters of a name, as drawn
     // Whether a setting carries its machine, and the widest such setting in
     // one driver's measure (-1 until measured).
@@ -930,7 +941,8 @@ struct HeatMap::Whole {
     // Each column's setting in two parts, for headings of three lines: the
     // setting without its machine, and the machine (none where the setting
     // carries no machine). Made when first asked.
-    Ref<Array> settingParts, machines;
+    bool partsMade = false;
+    std::vector<chart::ShownName> settingParts, machines;
     // The headings of the last two widths asked, the most recent first. Each
     // is made whole and never changed: a view asks its height and then draws
     // at one width, holding the headings of that width while it draws.
@@ -962,38 +974,43 @@ HeatMap::Whole& HeatMap::whole() const {
     bool newRound = true;
     const auto shownList = [&](const Array& names, Shown::List& kept) {
       const uint32_t n = names.count();
-      bool same = kept.shown && kept.names.size() == n;
+      bool same = kept.made > 0 && kept.names.size() == n;
       for (uint32_t i = 0; same && i < n; ++i) same = kept.names[i].get() == names.get(i).get();
-      if (same) return kept.shown;
+      if (same) return;
       if (std::exchange(newRound, false)) shown.newRound();
       kept.names.assign(n, nullptr);
-      kept.shown = Array::withCapacity(n);
+      kept.shown.assign(n, chart::ShownName());
+      ++kept.made;
       for (uint32_t i = 0; i < n; ++i) {
         // Columns of one series (or setting) stand together: the name just
         // shown is shown again without another look.
         if (i > 0 && names.get(i).get() == kept.names[i - 1].get()) {
           kept.names[i] = kept.names[i - 1];
-          kept.shown->add(kept.shown->get(i - 1));
+          kept.shown[i] = kept.shown[i - 1];
           continue;
         }
-        const Ref<String> name = cast<String>(kept.names[i] = names.get(i));
-        const auto parts = name ? partsOf.find(name.get()) : partsOf.end();
-        kept.shown->add(parts == partsOf.end() ? shown.of(name) : shown.of(name, [&](const Ref<String>&) {
+        const chart::RawName name(cast<String>(kept.names[i] = names.get(i)));
+        const auto parts = name ? partsOf.find(name.string().get()) : partsOf.end();
+        kept.shown[i] = parts == partsOf.end() ? shown.of(name) : shown.of(name, [&](const chart::RawName&) {
           return parts->second.shownSetting();
-        }));
+        });
       }
-      return kept.shown;
     };
-    Whole::Named named;
-    named.shownBenches = shownList(*benches, shown_->lists[0]);
-    named.shownSeries = shownList(*colSeries, shown_->lists[1]);
-    named.shownSettings = shownList(*colSetting, shown_->lists[2]);
+    shownList(*benches, shown_->lists[0]);
+    shownList(*colSeries, shown_->lists[1]);
+    shownList(*colSetting, shown_->lists[2]);
     const Whole::Named& was = kept.named;
-    if (named.shownBenches.get() != was.shownBenches.get() || named.shownSeries.get() != was.shownSeries.get() ||
-        named.shownSettings.get() != was.shownSettings.get())
-      whole_->named = std::move(named);
-    else
+    const bool same = was.shownBenches && std::equal(std::begin(was.made), std::end(was.made), std::begin(shown_->lists),
+                                                      [](uint64_t made, const Shown::List& l) { return made == l.made; });
+    if (same) {
       whole_->named = std::move(kept.named);
+    } else {
+      Whole::Named& named = whole_->named;
+      named.shownBenches = &shown_->lists[0].shown;
+      named.shownSeries = &shown_->lists[1].shown;
+      named.shownSettings = &shown_->lists[2].shown;
+      for (int k = 0; k < 3; ++k) named.made[k] = shown_->lists[k].made;
+    }
   }
   return *whole_;
 }
@@ -1030,13 +1047,10 @@ int64_t HeatMap::titleRowsAt(uint32_t at) const {
 
 namespace {
 
-// The most characters of any name, as drawn (up to the first NUL).
-int64_t widestName(const Array& names) {
+// The most characters of any name, as shown.
+int64_t widestName(std::span<const chart::ShownName> names) {
   int64_t widest = 0;
-  for (uint32_t i = 0; i < names.count(); ++i) {
-    if (const String* s = dynamic_cast<const String*>(names.get(i).get()))
-      widest = std::max<int64_t>(widest, chart::charCount(chart::drawnText(*s)));
-  }
+  for (const chart::ShownName& name : names) widest = std::max<int64_t>(widest, chart::charCount(name.text()));
   return widest;
 }
 
@@ -1045,20 +1059,19 @@ int64_t widestName(const Array& names) {
 // missing text), or with `present` those that are there alone. Items share
 // their Strings, and each String is read once. `splitOf` (by item) says
 // where an item's text splits into parts of its own (ItemPart::splits).
-chart::ItemPart partOf(const Array& list, const std::vector<std::string>& forms, uint32_t count,
-                       bool present = false, const std::function<uint32_t(uint32_t)>& splitOf = nullptr) {
+chart::ItemPart partOf(std::span<const chart::ShownName> list, const std::vector<chart::DrawnForm>& forms,
+                       uint32_t count, bool present = false,
+                       const std::function<uint32_t(uint32_t)>& splitOf = nullptr) {
   chart::ItemPart part;
   chart::FlatIndex index(64);
-  const uint32_t listed = list.count();
   for (uint32_t j = 0; j < count; ++j) {
-    const Object* o = j < listed ? list.get(j).get() : nullptr;
-    if (present && !dynamic_cast<const String*>(o)) continue;
+    const chart::ShownName none, &name = j < list.size() ? list[j] : none;
+    if (present && !name) continue;
     const auto n = static_cast<uint32_t>(part.texts.size());
-    const uint32_t k = index.insert(reinterpret_cast<uintptr_t>(o), n);
+    const uint32_t k = index.insert(reinterpret_cast<uintptr_t>(name.string().get()), n);
     if (k == n) {
-      const String* s = dynamic_cast<const String*>(o);
-      part.texts.push_back(s ? chart::drawnText(*s) : std::string_view());
-      part.forms.push_back(j < forms.size() ? std::string_view(forms[j]) : std::string_view());
+      part.texts.push_back(name.text());
+      part.forms.push_back(j < forms.size() ? forms[j].text() : std::string_view());
       if (splitOf) part.splits.push_back(splitOf(j));
     }
     part.of.push_back(k);
@@ -1074,7 +1087,7 @@ uint32_t alikeCount(std::span<const chart::ItemPart> parts) {
 
 }  // namespace
 
-const Ref<Array>& HeatMap::shownSettings() const { return whole().named.shownSettings; }
+const std::vector<chart::ShownName>& HeatMap::shownSettings() const { return *whole().named.shownSettings; }
 
 int64_t HeatMap::widestName() const {
   Whole::Named& w = whole().named;
@@ -1153,32 +1166,32 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
       const auto it = s ? partsOf.find(s) : partsOf.end();
       if (it == partsOf.end() || !it->second.machine) continue;
       w.hasMachines = true;
-      const String& drawn = *cast<String>(w.shownSettings->get(j));
-      w.widestMachineSetting = std::max(w.widestMachineSetting, settingMeasure.widthOf(chart::drawnText(drawn)));
+      w.widestMachineSetting = std::max(w.widestMachineSetting, settingMeasure.widthOf((*w.shownSettings)[j].text()));
     }
   }
   const bool ownLine = w.hasMachines && w.widestMachineSetting > key.headerRoom;
-  if (ownLine && !w.settingParts) {
-    w.settingParts = Array::withCapacity(settings);
-    w.machines = Array::withCapacity(settings);
+  if (ownLine && !w.partsMade) {
+    w.partsMade = true;
+    w.settingParts.reserve(settings);
+    w.machines.reserve(settings);
     for (uint32_t j = 0; j < settings; ++j) {
       if (j > 0 && colSetting->get(j).get() == colSetting->get(j - 1).get()) {  // the same setting again
-        w.settingParts->add(w.settingParts->get(j - 1));
-        w.machines->add(w.machines->get(j - 1));
+        w.settingParts.push_back(w.settingParts[j - 1]);
+        w.machines.push_back(w.machines[j - 1]);
         continue;
       }
       const Ref<String> setting = cast<String>(colSetting->get(j));
       auto it = setting ? partsOf.find(setting.get()) : partsOf.end();
       if (it != partsOf.end() && !it->second.machine) it = partsOf.end();  // no machine: the whole setting
       chart::ShownNames& shown = shown_->names;
-      w.settingParts->add(it == partsOf.end() ? w.shownSettings->get(j)
-                                              : shown.of(it->second.setting, [&](const Ref<String>&) {
-                                                  return it->second.shownPlain();
-                                                }));
-      w.machines->add(it == partsOf.end() ? Ref<String>()
-                                          : shown.of(it->second.machine, [&](const Ref<String>&) {
-                                              return it->second.shownMachine();
-                                            }));
+      w.settingParts.push_back(it == partsOf.end() ? (*w.shownSettings)[j]
+                                                   : shown.of(chart::RawName(it->second.setting), [&](const chart::RawName&) {
+                                                       return it->second.shownPlain();
+                                                     }));
+      w.machines.push_back(it == partsOf.end() ? chart::ShownName()
+                                               : shown.of(chart::RawName(it->second.machine), [&](const chart::RawName&) {
+                                                   return it->second.shownMachine();
+                                                 }));
     }
   }
 
@@ -1190,8 +1203,8 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
   h.series = shown_->series.of(*w.shownSeries, key.headerRoom, seriesMeasure);
   h.lines = ownLine ? HM::kMostHeadingLines : HM::kHeadingLines;
   if (ownLine) {
-    h.settings = shown_->settingParts.of(*w.settingParts, key.headerRoom, settingMeasure);
-    h.machines = shown_->machines.of(*w.machines, key.headerRoom, settingMeasure);
+    h.settings = shown_->settingParts.of(w.settingParts, key.headerRoom, settingMeasure);
+    h.machines = shown_->machines.of(w.machines, key.headerRoom, settingMeasure);
   } else {
     h.settings = shown_->settings.of(*w.shownSettings, key.headerRoom, settingMeasure);
   }
@@ -1214,8 +1227,8 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
   };
   const chart::ItemPart parts[3] = {
       partOf(*w.shownSeries, h.series, M),
-      partOf(ownLine ? *w.settingParts : *w.shownSettings, h.settings, M, false, splitAt(ownLine ? kPlain : kWhole)),
-      ownLine ? partOf(*w.machines, h.machines, M, false, splitAt(kMachine)) : chart::ItemPart()};
+      partOf(ownLine ? w.settingParts : *w.shownSettings, h.settings, M, false, splitAt(ownLine ? kPlain : kWhole)),
+      ownLine ? partOf(w.machines, h.machines, M, false, splitAt(kMachine)) : chart::ItemPart()};
   h.alikeColumns = alikeCount({parts, ownLine ? 3u : 2u});
   w.kept[1] = std::move(w.kept[0]);
   w.kept[0] = std::move(kept);

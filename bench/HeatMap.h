@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ShownNames.h"
 #include "foundation/Object.h"
 
 namespace quorl {
@@ -72,8 +73,8 @@ class HeatMap final : public Object {
   // (or a text the map has not parted).
   uint32_t settingSplit(const String* setting) const;
   // The columns' settings as the headings show them: each part shown
-  // alone, joined as the bar labels join them (chart::joinShown).
-  const Ref<Array>& shownSettings() const;
+  // alone, joined as the bar labels join them (chart::ShownName::joined).
+  const std::vector<chart::ShownName>& shownSettings() const;
   Ref<ChartRow> cell(uint32_t i, uint32_t j) const;
   Ref<ChartRow> fastest(uint32_t i) const;
   Ref<ChartRow> baseOf(uint32_t i, uint32_t j) const;

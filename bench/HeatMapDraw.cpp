@@ -86,20 +86,19 @@ void paintCell(ChartCanvas& canvas, const HeatMap& map, int64_t x, int64_t y, in
   // A text the byte estimate finds near the colour's width is measured, and
   // cut to it when wider (a ratio of thousands of digits).
   const int64_t inner = w - 2 * L::kFillInset;
-  std::string cut;
+  chart::DrawnForm drawn = chart::FormMaker::own(text);
   if (bytes * L::kCellCharW > inner - 2 * L::kCellCharW) {
     const chart::TextMeasure measure{size, L::kCellCharW};
     if (measure.widthOf(text) > inner) {
-      cut = chart::fitText(text, inner, measure);
-      text = cut.c_str();
-      bytes = (measure.widthOf(cut) + L::kCellCharW - 1) / L::kCellCharW;
+      drawn = chart::FormMaker::fitOwn(text, inner, measure);
+      bytes = (measure.widthOf(drawn.text()) + L::kCellCharW - 1) / L::kCellCharW;
     }
   }
   // Centred on the cell by the byte estimate. The division truncates toward
   // zero, so a text wider than its cell starts left of it by half the
   // excess, rounded toward the cell, and stays centred.
   const int64_t tx = x + (w - bytes * L::kCellCharW) / 2;
-  if (*text) canvas.text(text, tx, y + L::kTextDown, v, v, v, size);
+  canvas.text(drawn, tx, y + L::kTextDown, v, v, v, size);
 }
 
 }  // namespace
@@ -446,16 +445,14 @@ class HeatMapPicture {
 
   // -- Title rows
   void drawTitle(int64_t left, int64_t top) {
-    Ref<String> title = String::withCString("each run against ");
-    if (hasBaseline_) {
-      title->append(Stdio::lineOf(map_.baseline));
-      title->appendCString(" at the same setting");
-    } else {
-      title->appendCString("the fastest run of each benchmark");
-    }
-    const std::string shown =
-        chart::fitText(chart::drawnText(*title), map_.width - L::kTitleX - L::kRightMargin, {12, L::kNameCharW});
-    canvas_.text(shown.c_str(), left + L::kTitleX, top + L::kTitleY, 40, 40, 44, 12);
+    // The view's own words about the baseline, which it names as shown.
+    std::string title = "each run against ";
+    if (hasBaseline_)
+      title.append(chart::ShownName::of(chart::RawName(map_.baseline)).text()).append(" at the same setting");
+    else
+      title.append("the fastest run of each benchmark");
+    canvas_.text(chart::FormMaker::fitOwn(title, map_.width - L::kTitleX - L::kRightMargin, {12, L::kNameCharW}),
+                 left + L::kTitleX, top + L::kTitleY, 40, 40, 44, 12);
     // The note: how many columns are shown of a cut map, and how many
     // headings and names read alike.
     std::string note;
@@ -468,9 +465,9 @@ class HeatMapPicture {
     if (!note.empty()) {
       // The advice where it helps: fewer series are all shown.
       if (shown_ < M_) note += "; narrow the filters";
-      note = chart::fitText(note, map_.width - L::kTitleX - L::kRightMargin,
-                            {L::kNoteSize, L::kSettingCharW});
-      canvas_.text(note.c_str(), left + L::kTitleX, top + L::kNoteY, 150, 70, 20, L::kNoteSize);
+      canvas_.text(chart::FormMaker::fitOwn(note, map_.width - L::kTitleX - L::kRightMargin,
+                                            {L::kNoteSize, L::kSettingCharW}),
+                   left + L::kTitleX, top + L::kNoteY, 150, 70, 20, L::kNoteSize);
     }
   }
 
@@ -485,11 +482,11 @@ class HeatMapPicture {
       const int64_t x = columnX(j) + L::kHeaderInset;
       if (x > headerLimit_) break;
       if (stringAt(*map_.colSeries, j))
-        canvas_.text(h.series[j].c_str(), x, top + L::kSeriesY, 24, 24, 28, L::kSeriesSize);
+        canvas_.text(h.series[j], x, top + L::kSeriesY, 24, 24, 28, L::kSeriesSize);
       if (j < h.settings.size() && stringAt(*map_.colSetting, j))
-        canvas_.text(h.settings[j].c_str(), x, top + L::kSettingY, 110, 110, 118, L::kSettingSize);
+        canvas_.text(h.settings[j], x, top + L::kSettingY, 110, 110, 118, L::kSettingSize);
       if (j < h.machines.size() && !h.machines[j].empty())
-        canvas_.text(h.machines[j].c_str(), x, top + L::kMachineY, 110, 110, 118, L::kSettingSize);
+        canvas_.text(h.machines[j], x, top + L::kMachineY, 110, 110, 118, L::kSettingSize);
     }
   }
 
@@ -500,18 +497,17 @@ class HeatMapPicture {
     if (i % 2 == 1)
       canvas_.fillRect(left + L::kStripeX, y, names_ - L::kStripeX - L::kStripeEnd, L::kLine, 244, 245, 248);
     if (stringAt(*map_.benches, i))
-      canvas_.text(headings_->names[i].c_str(), left + L::kNameX, y + L::kTextDown, 40, 40, 44, L::kNameSize);
+      canvas_.text(headings_->names[i], left + L::kNameX, y + L::kTextDown, 40, 40, 44, L::kNameSize);
   }
 
   void drawMeanCaption(int64_t left) {
     const int64_t y = meanY();
     const int64_t room = L::nameRoom(names_);
-    const std::string caption = chart::fitText("geometric mean", room, {L::kNameSize, L::kNameCharW});
-    canvas_.text(caption.c_str(), left + L::kNameX, y + L::kMeanCaptionDown, 40, 40, 44, L::kNameSize);
-    if (map_.hasOutlier()) {
-      const std::string note = chart::fitText("without matrix_mul_f32", room, {9, L::kSettingCharW});
-      canvas_.text(note.c_str(), left + L::kNameX, y + L::kOutlierNoteDown, 120, 120, 128, 9);
-    }
+    canvas_.text(chart::FormMaker::fitOwn("geometric mean", room, {L::kNameSize, L::kNameCharW}), left + L::kNameX,
+                 y + L::kMeanCaptionDown, 40, 40, 44, L::kNameSize);
+    if (map_.hasOutlier())
+      canvas_.text(chart::FormMaker::fitOwn("without matrix_mul_f32", room, {9, L::kSettingCharW}), left + L::kNameX,
+                   y + L::kOutlierNoteDown, 120, 120, 128, 9);
   }
 
   // -- Cells: line i's, at y; a missing measurement shows "-".
@@ -566,17 +562,17 @@ class HeatMapPicture {
     const char* low = hasBaseline_ ? "4x faster" : "fastest";
     const int64_t lowX =
         L::kLegendX - L::kLegendEndGap - static_cast<int64_t>(String::_cstringLen(low)) * L::kCellCharW;
-    canvas_.text(low, lowX, yl + L::kLegendUpperDown, 90, 90, 96, 10);
+    canvas_.text(chart::FormMaker::own(low), lowX, yl + L::kLegendUpperDown, 90, 90, 96, 10);
     if (hasBaseline_)
       canvas_.text("same", L::kLegendSameX, yl + L::kLegendLowerDown, 90, 90, 96, 10);
     else
       canvas_.text("2x slower", L::kLegendTwiceX, yl + L::kLegendLowerDown, 90, 90, 96, 10);
     const int64_t highX = L::kLegendX + L::kSwatches * L::kSwatchW + L::kLegendEndGap;
     canvas_.text("4x slower", highX, yl + L::kLegendUpperDown, 90, 90, 96, 10);
-    const std::string explanation = chart::fitText(
-        "green = better, red = worse, grey = within one standard deviation, framed = fastest, - = not measured",
-        map_.width - L::kTitleX - L::kRightMargin, {10, L::kSettingCharW});
-    canvas_.text(explanation.c_str(), L::kTitleX, yl + L::kExplanationGap, 110, 110, 118, 10);
+    canvas_.text(chart::FormMaker::fitOwn(
+                     "green = better, red = worse, grey = within one standard deviation, framed = fastest, - = not measured",
+                     map_.width - L::kTitleX - L::kRightMargin, {10, L::kSettingCharW}),
+                 L::kTitleX, yl + L::kExplanationGap, 110, 110, 118, 10);
   }
 
   // -- Frozen bands

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/DrawnForm.h"
+
 namespace quorl {
 
 // Made by HeatMap::headings for one build at one width, and not changed
@@ -18,9 +20,9 @@ struct HeatMapHeadings {
   int64_t lines = 2;
   // By column: the series line, the setting line, and with three lines the
   // machine's own line ("" for a column without a machine).
-  std::vector<std::string> series, settings, machines;
+  std::vector<chart::DrawnForm> series, settings, machines;
   // By line of the map: its benchmark's name.
-  std::vector<std::string> names;
+  std::vector<chart::DrawnForm> names;
   // The columns whose heading, and the lines whose name, a reader could
   // take for another column's or line's.
   uint32_t alikeColumns = 0, alikeNames = 0;

@@ -93,7 +93,7 @@ struct LabelSet::Data {
   // with whether it tells the item apart there.
   struct Label {
     std::string whole;
-    std::optional<std::string> form;
+    std::optional<DrawnForm> form;
     Told told = Told::apart;
     int64_t width = -1;
   };
@@ -387,7 +387,7 @@ struct LabelSet::Data {
   Formed formLabel(uint32_t item, int64_t R, const TextMeasure& m) {
     Formed made = make(item, R, m);
     Label& label = labels[item];
-    label.form = made.form;
+    label.form = FormMaker::made(made.form);
     label.told = made.told ? Told::apart : Told::wider;
     // Not told: does any room tell it? One wide enough for every form of
     // the whole text, ellipses and all.
@@ -442,7 +442,7 @@ struct LabelSet::Data {
       }
       for (size_t k = 0; k < cut.size() && fits; ++k) fits = tells(cut[k].item, forms[k]);
       if (!fits) continue;
-      for (size_t k = 0; k < cut.size(); ++k) labels[cut[k].item].form = std::move(forms[k]);
+      for (size_t k = 0; k < cut.size(); ++k) labels[cut[k].item].form = FormMaker::made(std::move(forms[k]));
       return;
     }
   }
@@ -525,8 +525,8 @@ LabelSet::Told LabelSet::forms(std::span<const uint32_t> asked, int64_t room, co
   return out;
 }
 
-const std::optional<std::string>& LabelSet::form(uint32_t item) const {
-  static const std::optional<std::string> none;
+const std::optional<DrawnForm>& LabelSet::form(uint32_t item) const {
+  static const std::optional<DrawnForm> none;
   return item < d_->labels.size() ? d_->labels[item].form : none;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/DrawnText.h"
+#include "bench/DrawnForm.h"
 
 namespace quorl::chart {
 
@@ -84,7 +84,7 @@ class LabelSet {
   // fits the room, reads as its item and as no other.
   Told forms(std::span<const uint32_t> asked, int64_t room, const TextMeasure& measure);
   // An item's form as last made; nothing when not made at the last room.
-  const std::optional<std::string>& form(uint32_t item) const;
+  const std::optional<DrawnForm>& form(uint32_t item) const;
   // Whether the item's form as last made tells it apart.
   bool told(uint32_t item) const;
   // A room that holds a form telling every item apart, or -1 when some

@@ -1,10 +1,9 @@
-// The short forms of an Array of Strings (ShortForms.h).
+// The short forms of a list of shown names (ShortForms.h).
 #include "bench/ShortForms.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "foundation/Array.h"
 #include "ux/core/UXApplication.h"
 #include "ux/core/UXViewDriver.h"
 
@@ -67,7 +66,6 @@ ShortForms::ShortForms() = default;
 ShortForms::~ShortForms() = default;
 
 std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& measure) const {
-  if (isParted_) return partedForms(parted_, room, measure);
   std::vector<std::string> forms = parts_->forms(room, measure);
   if (!folded_->any()) return forms;
   // Each cut form is read again, case ignored, and made anew where it reads
@@ -98,48 +96,31 @@ std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& me
   return forms;
 }
 
-const std::vector<std::string>& ShortForms::of(const Array& texts, int64_t room, const TextMeasure& measure) {
-  return of(texts, room, measure, PartsOf());
-}
-
-const std::vector<std::string>& ShortForms::of(const Array& texts, int64_t room, const TextMeasure& measure,
-                                               const PartsOf& partsOf) {
-  const uint32_t n = texts.count();
-  bool same = (parts_ || isParted_) && n == sources_.size() && isParted_ == static_cast<bool>(partsOf);
-  for (uint32_t i = 0; same && i < n; ++i)
-    same = texts.get(i).get() == objects_[i].get() && (!sources_[i] || sources_[i]->byteLength() == lengths_[i]);
+const std::vector<DrawnForm>& ShortForms::of(std::span<const ShownName> names, int64_t room,
+                                             const TextMeasure& measure) {
+  const size_t n = names.size();
+  bool same = parts_ && n == sources_.size();
+  for (size_t i = 0; same && i < n; ++i)
+    same = names[i].sameAs(sources_[i]) && names[i].text().size() == lengths_[i];
   if (!same) {
-    sources_.assign(n, Ref<String>());
-    objects_.assign(n, Ref<Object>());
-    lengths_.assign(n, 0);
+    sources_.assign(names.begin(), names.end());
+    lengths_.resize(n);
     std::vector<std::string_view> views(n);
-    for (uint32_t i = 0; i < n; ++i) {
-      objects_[i] = texts.get(i);
-      sources_[i] = i > 0 && objects_[i] == objects_[i - 1] ? sources_[i - 1] : cast<String>(objects_[i]);
-      if (!sources_[i]) continue;
-      lengths_[i] = sources_[i]->byteLength();
-      views[i] = drawnText(*sources_[i]);
+    for (size_t i = 0; i < n; ++i) {
+      views[i] = sources_[i].text();
+      lengths_[i] = static_cast<uint32_t>(views[i].size());
     }
-    isParted_ = static_cast<bool>(partsOf);
-    parted_.clear();
-    if (isParted_) {
-      for (uint32_t i = 0; i < n; ++i) {
-        const auto [keptEnd, restAt] = sources_[i] ? partsOf(*sources_[i]) : std::pair<uint32_t, uint32_t>{0, 0};
-        const auto size = static_cast<uint32_t>(views[i].size());
-        parted_.push_back({views[i], std::min(keptEnd, size), std::min(restAt, size)});
-      }
-      parts_.reset();
-    } else {
-      parts_ = std::make_unique<NameParts>(views);
-      folded_ = std::make_unique<Folded>(parts_->distinct());
-    }
+    parts_ = std::make_unique<NameParts>(views);
+    folded_ = std::make_unique<Folded>(parts_->distinct());
     kept_.clear();
   }
   const Key key{room, measure, gDriver.get()};
   auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.key == key; });
   if (it == kept_.end()) {
     if (kept_.size() == kRoomsKept) kept_.pop_back();
-    kept_.insert(kept_.begin(), Kept{key, formsAt(room, measure)});
+    std::vector<DrawnForm> forms;
+    for (std::string& f : formsAt(room, measure)) forms.push_back(FormMaker::made(std::move(f)));
+    kept_.insert(kept_.begin(), Kept{key, std::move(forms)});
   } else if (it != kept_.begin()) {
     std::rotate(kept_.begin(), it, it + 1);
   }

@@ -1,35 +1,41 @@
-// The one join of shown parts (ShownNames.h).
+// Names as shown (ShownNames.h): the one escape, and the one join of
+// shown parts.
 #include "bench/ShownNames.h"
 
 #include "bench/ResultModel.h"
 
 namespace quorl::chart {
 
-Ref<String> joinShown(std::initializer_list<ShownPart> parts, uint32_t limit) {
+ShownName ShownName::of(const RawName& name, uint32_t limit) {
+  return name ? ShownName(Stdio::lineOf(name.string(), limit)) : ShownName();
+}
+
+ShownName ShownName::joined(std::initializer_list<Part> parts, uint32_t limit) {
   Ref<String> out = make<String>();
   bool any = false;
-  for (const ShownPart& part : parts) {
-    if (!part.text) continue;
+  for (const Part& part : parts) {
+    if (!part.name) continue;
     if (any) out->appendCString(part.joint);
-    const Ref<String> shown = Stdio::lineOf(part.text, limit);
+    const Ref<String> shown = Stdio::lineOf(part.name.string(), limit);
     out->appendBytes(shown->cString(), shown->byteLength());
     any = true;
   }
-  return out;
+  return ShownName(std::move(out));
 }
 
-Ref<String> shownMachine(const Machine& machine, uint32_t limit) {
-  return joinShown({{"", machine.cpuPart()}, {Machine::kJoint, machine.gpuPart()}}, limit);
+ShownName ShownName::machine(const Machine& machine, uint32_t limit) {
+  return joined({{"", RawName(machine.cpuPart())}, {Machine::kJoint, RawName(machine.gpuPart())}}, limit);
 }
 
-Ref<String> shownMachine(Ptr<const String> label, uint32_t cpuEnd, uint32_t limit) {
+ShownName ShownName::machine(const RawName& label, uint32_t cpuEnd, uint32_t limit) {
   const size_t joint = std::string_view(Machine::kJoint).size();
+  const std::string_view text = label.bytes();
   // kNotFound (no GPU) ends past every label.
-  if (!label || size_t(cpuEnd) + joint > label->byteLength()) return Stdio::lineOf(label, limit);
-  const std::string_view text = label->view();
-  return joinShown({{"", String::withBytes(text.data(), cpuEnd)},
-                    {Machine::kJoint, String::withBytes(text.data() + cpuEnd + joint, uint32_t(text.size() - cpuEnd - joint))}},
-                   limit);
+  if (!label || size_t(cpuEnd) + joint > text.size()) return of(label, limit);
+  return joined({{"", RawName(String::withBytes(text.data(), cpuEnd))},
+                 {Machine::kJoint, RawName(String::withBytes(text.data() + cpuEnd + joint,
+                                                             uint32_t(text.size() - cpuEnd - joint)))}},
+                limit);
 }
 
 }  // namespace quorl::chart

@@ -13,6 +13,7 @@
 //   4. The axis step of the bars
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "bench/ChartMetrics.h"
 #include "bench/ChartNames.h"
 #include "bench/ChartView.h"
+#include "bench/DrawnForm.h"
 #include "bench/LabelSet.h"
 #include "bench/ResultModel.h"
 #include "foundation/Array.h"
@@ -73,19 +75,19 @@ constexpr const char* kTitlesAlike = "series titles read alike";
 constexpr const char* kTitlesNarrow = "series titles read alike; widen the window";
 constexpr const char* kNamesAlike = "benchmark names read alike";
 
-// A list of names as the panels draw them, in its order.
-Ref<Array> shownOf(const ChartView& view, const Array& names) {
-  Ref<Array> out = Array::withCapacity(names.count());
-  for (uint32_t i = 0; i < names.count(); ++i) out->add(view.shownName(cast<String>(names.get(i))));
+// A list of names as the panels show them, in its order.
+std::vector<chart::ShownName> shownOf(const ChartView& view, const Array& names) {
+  std::vector<chart::ShownName> out;
+  out.reserve(names.count());
+  for (uint32_t i = 0; i < names.count(); ++i) out.push_back(view.shownName(chart::RawName(cast<String>(names.get(i)))));
   return out;
 }
 
-// The widest of the texts in measured pixels, or up to `most`.
-int64_t widestOf(const Array& texts, const chart::TextMeasure& measure, int64_t most = INT64_MAX) {
+// The widest of the names whole in measured pixels, or up to `most`.
+int64_t widestOf(std::span<const chart::ShownName> names, const chart::TextMeasure& measure,
+                 int64_t most = INT64_MAX) {
   int64_t widest = 0;
-  for (uint32_t i = 0; i < texts.count() && widest < most; ++i)
-    if (const String* s = dynamic_cast<const String*>(texts.get(i).get()))
-      widest = std::max(widest, measure.widthOf(chart::drawnText(*s)));
+  for (size_t i = 0; i < names.size() && widest < most; ++i) widest = std::max(widest, measure.widthOf(names[i].text()));
   return std::min(widest, most);
 }
 
@@ -107,10 +109,9 @@ struct SummaryLayout {
 // A list of names through the one rule (chart::LabelSet), one item each.
 class ToldNames {
  public:
-  ToldNames(const Array& texts, const chart::TextMeasure& measure) : measure_(measure) {
-    for (uint32_t i = 0; i < texts.count(); ++i) {
-      const String* s = dynamic_cast<const String*>(texts.get(i).get());
-      const std::string_view text[1] = {s ? chart::drawnText(*s) : std::string_view()};
+  ToldNames(std::span<const chart::ShownName> names, const chart::TextMeasure& measure) : measure_(measure) {
+    for (const chart::ShownName& name : names) {
+      const std::string_view text[1] = {name.text()};
       items_.push_back(set_.add(text));
     }
   }
@@ -128,10 +129,10 @@ class ToldNames {
     return most;
   }
   // The forms at a room, each name's in its place.
-  std::vector<std::string> forms(int64_t room) {
+  std::vector<chart::DrawnForm> forms(int64_t room) {
     set_.forms(items_, room, measure_);
-    std::vector<std::string> out;
-    for (uint32_t item : items_) out.push_back(set_.form(item).value_or(std::string()));
+    std::vector<chart::DrawnForm> out;
+    for (uint32_t item : items_) out.push_back(set_.form(item).value_or(chart::DrawnForm()));
     return out;
   }
 
@@ -182,49 +183,50 @@ SummaryLayout layoutFor(int16_t viewW, int64_t B, int64_t nameRoom, int64_t titl
 
 // The benchmark names' room: as wide as the widest name up to kNameRoom,
 // or wider, up to kMostNameRoom, where the names need it to be told apart.
-int64_t nameRoomOf(ToldNames& names, const Array& benches) {
+int64_t nameRoomOf(ToldNames& names, std::span<const chart::ShownName> benches) {
   return names.roomFrom(widestOf(benches, kNameMeasure, M::kNameRoom), M::kMostNameRoom);
 }
 
 }  // namespace
 
 // The names and titles as drawn, each list told apart by the one rule,
-// kept while the view draws the same lists (the Strings as drawn, by
-// address): a metric or baseline change, a resize and every redraw make no
+// kept while the view draws the same lists (the same shown names, which
+// the view's cache answers for each name): a metric or baseline change, a resize and every redraw make no
 // form again. The names' room follows from the names alone; the titles'
 // from the layout, so the forms of the last few title rooms are kept.
 struct chart::SummaryNames {
-  std::vector<Ref<Object>> benches, series;  // held, so that no other String takes an address
+  std::vector<chart::ShownName> benches, series;  // held, so that no other String takes an address
   ToldNames names, titles;
   int64_t nameRoom = 0;
   bool namesApart = true;
-  std::vector<std::string> nameForms;
+  std::vector<chart::DrawnForm> nameForms;
   struct Titles {
     int64_t room = 0;
     chart::LabelSet::Told told = chart::LabelSet::Told::apart;
-    std::vector<std::string> forms;
+    std::vector<chart::DrawnForm> forms;
   };
   std::vector<Titles> titlesKept;  // the most recent first
   static constexpr size_t kRoomsKept = 4;
   int64_t titleW = 0;   // the widest title, whole
   uint64_t* made;       // counts each list of forms made
 
-  SummaryNames(const Array& benchList, const Array& seriesList, uint64_t& madeCount)
-      : names(benchList, kNameMeasure), titles(seriesList, kTitleMeasure), made(&madeCount) {
+  SummaryNames(std::vector<chart::ShownName> benchList, std::vector<chart::ShownName> seriesList,
+               uint64_t& madeCount)
+      : benches(std::move(benchList)),
+        series(std::move(seriesList)),
+        names(benches, kNameMeasure),
+        titles(series, kTitleMeasure),
+        made(&madeCount) {
     ++*made;
-    for (uint32_t i = 0; i < benchList.count(); ++i) benches.push_back(benchList.get(i));
-    for (uint32_t i = 0; i < seriesList.count(); ++i) series.push_back(seriesList.get(i));
-    nameRoom = nameRoomOf(names, benchList);
+    nameRoom = nameRoomOf(names, benches);
     namesApart = names.apart(nameRoom);
     nameForms = names.forms(nameRoom);
-    titleW = widestOf(seriesList, kTitleMeasure);
+    titleW = widestOf(series, kTitleMeasure);
   }
-  bool holds(const Array& benchList, const Array& seriesList) const {
-    const auto same = [](const std::vector<Ref<Object>>& kept, const Array& list) {
-      if (kept.size() != list.count()) return false;
-      for (uint32_t i = 0; i < list.count(); ++i)
-        if (kept[i].get() != list.get(i).get()) return false;
-      return true;
+  bool holds(std::span<const chart::ShownName> benchList, std::span<const chart::ShownName> seriesList) const {
+    const auto same = [](const std::vector<chart::ShownName>& kept, std::span<const chart::ShownName> list) {
+      return std::equal(kept.begin(), kept.end(), list.begin(), list.end(),
+                        [](const chart::ShownName& a, const chart::ShownName& b) { return a.sameAs(b); });
     };
     return same(benches, benchList) && same(series, seriesList);
   }
@@ -244,9 +246,11 @@ struct chart::SummaryNames {
 
 void ChartView::SummaryNamesDrop::operator()(chart::SummaryNames* names) const { delete names; }
 
-chart::SummaryNames& ChartView::summaryNames(const Array& benches, const Array& series) const {
+chart::SummaryNames& ChartView::summaryNames() const {
+  std::vector<chart::ShownName> benches = shownOf(*this, *benchNames());
+  std::vector<chart::ShownName> series = shownOf(*this, *seriesNames());
   if (!summaryNames_ || !summaryNames_->holds(benches, series)) {
-    summaryNames_.reset(new chart::SummaryNames(benches, series, namesMade_));
+    summaryNames_.reset(new chart::SummaryNames(std::move(benches), std::move(series), namesMade_));
   }
   return *summaryNames_;
 }
@@ -258,8 +262,8 @@ namespace {
 // says so in a note above the panels.
 struct SummaryTexts {
   SummaryLayout layout;
-  const std::vector<std::string>* names = nullptr;
-  const std::vector<std::string>* titles = nullptr;
+  const std::vector<chart::DrawnForm>* names = nullptr;
+  const std::vector<chart::DrawnForm>* titles = nullptr;
   bool namesAlike = false, titlesAlike = false;
   bool titlesWider = false;  // a wider title room would tell the titles apart
 };
@@ -295,11 +299,11 @@ struct PanelPass {
   ChartCanvas& canvas;
   const SummaryLayout& layout;
   double scale;
-  const String& scaleText;
+  const chart::DrawnForm& scaleText;
   int32_t metric;
   int64_t benches;
-  const std::vector<std::string>& names;   // each benchmark's in its short form
-  const std::vector<std::string>& titles;  // each series'
+  const std::vector<chart::DrawnForm>& names;   // each benchmark's in its short form
+  const std::vector<chart::DrawnForm>& titles;  // each series'
 };
 
 // A bar length from a value on the scale: truncated, 0 when it does not fit
@@ -317,7 +321,7 @@ void drawPanelFrame(const PanelPass& p, int64_t px, int64_t py) {
 // Panel k's title: whole, or where the box was held to the view, in its
 // form among the others (chart::LabelSet).
 void drawPanelTitle(const PanelPass& p, int64_t px, int64_t py, uint32_t k) {
-  p.canvas.text(p.titles[k].c_str(), px + M::kTitleX, py + M::kTitleY, 24, 24, 28, M::kTitleSize);
+  p.canvas.text(p.titles[k], px + M::kTitleX, py + M::kTitleY, 24, 24, 28, M::kTitleSize);
 }
 
 void drawPanelAxis(const PanelPass& p, int64_t px, int64_t py) {
@@ -326,7 +330,7 @@ void drawPanelAxis(const PanelPass& p, int64_t px, int64_t py) {
   p.canvas.fillRect(px + M::kPlotX, axis, s.plotW, 1, 200, 203, 210);
   for (int64_t i = 1; i <= M::kGridLines; ++i)
     p.canvas.fillRect(px + M::kPlotX, axis - (i * M::kPlotH) / M::kGridLines, s.plotW, 1, 234, 236, 242);
-  p.canvas.text(p.scaleText.cString(), px + s.scaleX, py + s.scaleY, 120, 120, 128, M::kScaleSize);
+  p.canvas.text(p.scaleText, px + s.scaleX, py + s.scaleY, 120, 120, 128, M::kScaleSize);
 }
 
 // One benchmark's bar and error bar. The error bar spans the mean plus or
@@ -351,7 +355,7 @@ void drawPanelName(const PanelPass& p, int64_t bx, int64_t py, uint32_t j) {
   const int64_t y = py + p.layout.namesTop + (p.benches - 1 - j) * M::kNameLine;
   const int64_t top = py + p.layout.axis + M::kLeaderGap;
   if (y - M::kLeaderGap > top) p.canvas.fillRect(x, top, 1, y - M::kLeaderGap - top, 214, 217, 224);
-  p.canvas.text(p.names[j].c_str(), x, y, 70, 70, 78, M::kNameSize);
+  p.canvas.text(p.names[j], x, y, 70, 70, 78, M::kNameSize);
 }
 
 // findRow (label, bench) for every panel and bar at once: the first row of
@@ -387,17 +391,13 @@ std::vector<const ChartRow*> rowsByPanel(const Array& rows, const Array& series,
 // ---------------------------------------------------------------------------
 // 2. Sizes
 
-int32_t ChartView::summaryCols() const {
-  Ref<Array> benches = shownOf(*this, *benchNames());
-  Ref<Array> series = shownOf(*this, *seriesNames());
-  return static_cast<int32_t>(layoutOf(*this, summaryNames(*benches, *series)).cols);
-}
+int32_t ChartView::summaryCols() const { return static_cast<int32_t>(layoutOf(*this, summaryNames()).cols); }
 
 int32_t ChartView::summaryHeight() const {
   Ref<Array> series = seriesNames();
   const int64_t S = series->count();
   if (S == 0) return static_cast<int32_t>(M::kEmptyHeight);
-  const SummaryLayout s = layoutOf(*this, summaryNames(*shownOf(*this, *benchNames()), *shownOf(*this, *series)));
+  const SummaryLayout s = layoutOf(*this, summaryNames());
   const int64_t h = s.top + s.slotH * ((S + s.cols - 1) / s.cols) + M::kFoot;
   return static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
 }
@@ -405,11 +405,10 @@ int32_t ChartView::summaryHeight() const {
 // One panel and the view's margin; a panel widened by its texts counts,
 // up to the widest a view can be.
 int32_t ChartView::summaryMinimumWidth() const {
-  Ref<Array> benches = shownOf(*this, *benchNames());
-  if (benches->count() == 0) return 0;
-  Ref<Array> series = shownOf(*this, *seriesNames());
-  const chart::SummaryNames& kept = summaryNames(*benches, *series);
-  const SummaryLayout s = layoutFor(static_cast<int16_t>(chart::kMaxCoord), benches->count(), kept.nameRoom, kept.titleW,
+  const chart::SummaryNames& kept = summaryNames();
+  if (kept.benches.empty()) return 0;
+  const SummaryLayout s = layoutFor(static_cast<int16_t>(chart::kMaxCoord), static_cast<int64_t>(kept.benches.size()),
+                                    kept.nameRoom, kept.titleW,
                                     scaleTextOf(metric, scaleOf(*rows))->byteLength());
   return static_cast<int32_t>(std::min<int64_t>(s.slotW + M::kMargin, chart::kMaxCoord));
 }
@@ -433,15 +432,14 @@ void ChartView::drawSummary(UXGraphics& graphics) const {
   }
 
   const double scale = scaleOf(*rows);
-  Ref<String> scaleText = scaleTextOf(metric, scale);
-  const SummaryTexts texts = textsOf(*this, frame().w(), summaryNames(*shownOf(*this, *benches), *shownOf(*this, *series)));
+  const chart::DrawnForm scaleText = chart::FormMaker::own(scaleTextOf(metric, scale)->view());
+  const SummaryTexts texts = textsOf(*this, frame().w(), summaryNames());
   const SummaryLayout& s = texts.layout;
   const std::vector<const ChartRow*> found = rowsByPanel(*rows, *series, *benches);
-  const PanelPass pass{canvas, s, scale, *scaleText, metric, B, *texts.names, *texts.titles};
+  const PanelPass pass{canvas, s, scale, scaleText, metric, B, *texts.names, *texts.titles};
   if (s.top > 0 && shown.meetsY(0, s.top)) {
     const char* note = !texts.titlesAlike ? kNamesAlike : texts.titlesWider ? kTitlesNarrow : kTitlesAlike;
-    const std::string shownNote = chart::fitText(note, bounds.w() - M::kMessageX, kNoteMeasure);
-    canvas.text(shownNote.c_str(), M::kMessageX, M::kNoteY, 150, 70, 20, M::kNoteSize);
+    canvas.text(chart::FormMaker::fitOwn(note, bounds.w() - M::kMessageX, kNoteMeasure), M::kMessageX, M::kNoteY, 150, 70, 20, M::kNoteSize);
   }
 
   // Only the panels that meet the band are drawn: the first line of them

@@ -28,6 +28,13 @@ using chart::TextMeasure;
 
 namespace {
 
+// A list of names as a view shows them, each escaped once.
+std::vector<chart::ShownName> shownOf(const Array& names) {
+  std::vector<chart::ShownName> out;
+  for (uint32_t i = 0; i < names.count(); ++i) out.push_back(chart::ShownName::of(chart::RawName(cast<String>(names.get(i)))));
+  return out;
+}
+
 const std::string kDots = "\xE2\x80\xA6";
 
 // Without a driver so many pixels a character; the headless driver's 7 a
@@ -497,21 +504,22 @@ TEST_F(Measured, FormsAreKeptPerRoomWhileTheStringsStay) {
                          [](const std::string& c) { return c.starts_with("textWidth"); });
   };
   chart::ShortForms forms;
-  const std::vector<std::string> narrow = forms.of(*names, 120, m), wide = forms.of(*names, 180, m);
+  std::vector<chart::ShownName> shown = shownOf(*names);
+  const std::vector<chart::DrawnForm> narrow = forms.of(shown, 120, m), wide = forms.of(shown, 180, m);
   EXPECT_EQ(narrow[2], "");
   EXPECT_NE(wide, narrow);
   driver->calls.clear();
-  EXPECT_EQ(forms.of(*names, 120, m), narrow);
-  EXPECT_EQ(forms.of(*names, 180, m), wide);
+  EXPECT_EQ(forms.of(shown, 120, m), narrow);
+  EXPECT_EQ(forms.of(shown, 180, m), wide);
   EXPECT_EQ(measured(), 0);
   // Forms of many rooms: only the most recent few are kept.
-  for (int64_t room = 40; room < 400; ++room) forms.of(*names, room, m);
+  for (int64_t room = 40; room < 400; ++room) forms.of(shown, room, m);
   EXPECT_EQ(forms.roomsKept(), chart::ShortForms::kRoomsKept);
   driver->calls.clear();
-  forms.of(*names, 399, m);
+  forms.of(shown, 399, m);
   EXPECT_EQ(measured(), 0);
-  names->set(1, String::withCString("bench_quick_sort_of_integers_tiny"));
-  EXPECT_TRUE(forms.of(*names, 120, m)[1].ends_with("tiny"));
+  shown[1] = chart::ShownName::of(chart::RawName(String::withCString("bench_quick_sort_of_integers_tiny")));
+  EXPECT_TRUE(forms.of(shown, 120, m)[1].text().ends_with("tiny"));
   EXPECT_GT(measured(), 0);
 }
 
@@ -533,7 +541,7 @@ TEST_F(Measured, CopiesOfATextDrawOneForm) {
       names->add(String::withCString(texts.back().c_str()));
     }
     chart::ShortForms forms;
-    const std::vector<std::string>& shown = forms.of(*names, 40 + int64_t(rng() % 400), TextMeasure{12, 7});
+    const std::vector<chart::DrawnForm>& shown = forms.of(shownOf(*names), 40 + int64_t(rng() % 400), TextMeasure{12, 7});
     for (size_t i = 0; i < texts.size(); ++i)
       for (size_t j = 0; j < i; ++j)
         if (texts[i] == texts[j]) EXPECT_EQ(shown[i], shown[j]) << "round " << round << ": " << texts[i];
@@ -620,15 +628,15 @@ TEST_F(Measured, FormsReadAsNoOtherAmongManyAndRepeatedWords) {
       for (const std::string& c : cased) folded.push_back(textkeys::folded(c)), array->add(String::withCString(c.c_str()));
       const std::vector<std::string_view> casedViews(cased.begin(), cased.end()), foldedViews(folded.begin(), folded.end());
       chart::ShortForms shortForms;
-      const std::vector<std::string>& drawn = shortForms.of(*array, room, m);
+      const std::vector<chart::DrawnForm>& drawn = shortForms.of(shownOf(*array), room, m);
       const std::vector<std::string> byBytes = chart::shortForms(casedViews, room, m);
       for (size_t i = 0; i < folded.size(); ++i) {
-        const auto misreads = [&](const std::string& f) {  // a whole text reads as itself alone
-          return f.find(kDots) != std::string::npos && std::any_of(folded.begin(), folded.end(), [&](const std::string& o) {
+        const auto misreads = [&](std::string_view f) {  // a whole text reads as itself alone
+          return f.find(kDots) != std::string_view::npos && std::any_of(folded.begin(), folded.end(), [&](const std::string& o) {
                    return o != folded[i] && chart::readsAs(textkeys::folded(f), o);
                  });
         };
-        if (misreads(byBytes[i])) EXPECT_FALSE(misreads(drawn[i]) && someFormTells(foldedViews, i, room, m)) << drawn[i];
+        if (misreads(byBytes[i])) EXPECT_FALSE(misreads(drawn[i].text()) && someFormTells(foldedViews, i, room, m)) << drawn[i];
         else EXPECT_EQ(drawn[i], byBytes[i]) << "round " << round;
       }
     }
@@ -666,9 +674,9 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   EXPECT_EQ(*set.form(all[0]), "QuorlReleaseWithDebugInfoAndLTO  x86-64 O3  AMD " + kDots + "12)");
   EXPECT_EQ(*set.form(all[3]), "QuorlReleaseWithDebugInfoAndLTO  x86-64 O3  Ampe" + kDots + "12)");
   EXPECT_EQ(set.forms(all, 6 * 26, m), chart::LabelSet::Told::apart);
-  for (uint32_t i : all) EXPECT_TRUE(set.form(i)->starts_with(i == all[4] ? "quorl" : "Quorl")) << *set.form(i);
-  EXPECT_TRUE(set.form(all[0])->find("LTO" + kDots + " O3  ") != std::string::npos) << *set.form(all[0]);
-  EXPECT_TRUE(set.form(all[1])->find("PGO" + kDots + " O3  ") != std::string::npos) << *set.form(all[1]);
+  for (uint32_t i : all) EXPECT_TRUE(set.form(i)->text().starts_with(i == all[4] ? "quorl" : "Quorl")) << *set.form(i);
+  EXPECT_TRUE(set.form(all[0])->text().find("LTO" + kDots + " O3  ") != std::string::npos) << *set.form(all[0]);
+  EXPECT_TRUE(set.form(all[1])->text().find("PGO" + kDots + " O3  ") != std::string::npos) << *set.form(all[1]);
   // Too narrow for any telling form: said, so that the room can grow.
   EXPECT_EQ(set.forms(all, 6 * 6, m), chart::LabelSet::Told::wider);
   const int64_t room = set.tellingRoom(m);
@@ -685,7 +693,7 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
   EXPECT_EQ(*prefix.form(b), "quorl  x86-64 O3  AMD EPYC 9654");
   EXPECT_EQ(prefix.forms(both, 6 * 20, m), chart::LabelSet::Told::apart);
   EXPECT_EQ(*prefix.form(a), "quorl  x86-64 O3");
-  EXPECT_FALSE(chart::readsAs(*prefix.form(b), prefix.whole(a))) << *prefix.form(b);
+  EXPECT_FALSE(chart::readsAs(prefix.form(b)->text(), prefix.whole(a))) << *prefix.form(b);
   // Parts left out: one ellipsis where it meets a cut part's, the mark
   // after parts left out at the end, no joint bare where a part is cut to nothing.
   const struct {
@@ -717,7 +725,7 @@ TEST_F(Measured, LabelsOfPartsKeepWhatTellsThemApart) {
                              one.add(partsOf({"series long", "", "", "Machine alpha one x"})),
                              one.add(partsOf({"s", "", "", "Machine alpha two x"}))};
     EXPECT_EQ(one.forms(rows, 6 * chars, m), chart::LabelSet::Told::apart);
-    const std::string shortRow = *one.form(rows[0]), longRow = *one.form(rows[1]);
+    const std::string shortRow(one.form(rows[0])->text()), longRow(one.form(rows[1])->text());
     EXPECT_EQ(shortRow.substr(1) == longRow.substr(11), shared) << shortRow << " | " << longRow;
     EXPECT_FALSE(chart::readsAs(shortRow, one.whole(rows[2]))) << shortRow;
   }
@@ -805,7 +813,7 @@ TEST_F(Measured, LabelsOfPartsReadAsTheirOwnItemAlone) {
         EXPECT_TRUE(round % 3 != 2 || told == chart::LabelSet::Told::alike) << row << " in " << room;
         std::vector<namestest::DrawnItem> drawn;
         for (uint32_t i : items) {
-          const std::string& f = *set.form(i);
+          const std::string f(set.form(i)->text());
           if (told == chart::LabelSet::Told::apart) EXPECT_LE(m.widthOf(f), room) << row << ": " << f;
           EXPECT_FALSE(f.ends_with(" ")) << row << ": a part cut to nothing, unmarked, in " << f;
           drawn.push_back({std::string(set.whole(i)), f});

@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ChartTestSupport.h"
@@ -17,6 +18,8 @@
 #include "RecordingGraphics.h"
 #include "Rounds.h"
 #include "bench/BarLabels.h"
+#include "bench/ChartCanvas.h"
+#include "bench/DrawnForm.h"
 #include "bench/ChartMetrics.h"
 #include "bench/LabelSet.h"
 #include "bench/NameParts.h"
@@ -31,6 +34,20 @@ namespace {
 
 using BM = chart::BarMetrics;
 using SM = chart::SummaryMetrics;
+
+// A name's kind is its type: a String is no shown name but through the
+// one escape, a shown name is no drawn form but through a maker, and a
+// surface draws drawn forms and its own literals alone.
+template <class T>
+concept Drawable = requires(chart::ChartCanvas& canvas, T t) { canvas.text(t, 0, 0, 0u, 0u, 0u, 0); };
+static_assert(!std::is_convertible_v<Ref<String>, chart::RawName>);
+static_assert(!std::is_constructible_v<chart::ShownName, Ref<String>> &&
+              !std::is_constructible_v<chart::ShownName, chart::RawName>);
+static_assert(!std::is_constructible_v<chart::DrawnForm, std::string> &&
+              !std::is_constructible_v<chart::DrawnForm, chart::ShownName>);
+static_assert(Drawable<const chart::DrawnForm&> && Drawable<const char (&)[3]>);
+static_assert(!Drawable<const char*> && !Drawable<std::string> && !Drawable<std::string_view> &&
+              !Drawable<chart::ShownName> && !Drawable<Ref<String>>);
 
 // A name of the rows as a user expects it drawn whole.
 std::string textOf(const Ref<String>& s) { return s ? namestest::shownName(s->view()) : std::string(); }
@@ -224,8 +241,8 @@ void expectOneFormAMachine(const std::vector<DrawnItem>& drawn, const std::vecto
 DrawnBars expectBarsToldApart(ChartView& view, int W, const std::string& where, bool wider = true) {
   for (uint32_t i = 0; i < view.listed->count(); ++i) {
     const ChartRow& row = *cast<ChartRow>(view.listed->get(i));
-    EXPECT_EQ(ChartView::shownLabel(row)->view(), labelOf(row.label)) << where << ", the table";
-    EXPECT_EQ(ChartView::shownMachine(row)->view(), namestest::shownMachine(*row.contribution->machine)) << where;
+    EXPECT_EQ(ChartView::shownLabel(row).text(), labelOf(row.label)) << where << ", the table";
+    EXPECT_EQ(ChartView::shownMachine(row).text(), namestest::shownMachine(*row.contribution->machine)) << where;
   }
   DrawnBars drawn = drawnBars(view, W);
   EXPECT_LE(drawn.plotLefts.size(), 1u) << where << ": the plot starts at another x in another slice";

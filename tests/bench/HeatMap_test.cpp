@@ -169,7 +169,7 @@ TEST(HeatMapBuild, SameMachineLabelSharesOneColumn) {
     HeatMap map;
     map.build(rows, nullptr, 800);
     ASSERT_EQ(map.colSeries->count(), c.columns) << columns(map);
-    EXPECT_EQ(str(cast<String>(map.shownSettings()->get(0))), c.shown);
+    EXPECT_EQ(std::string(map.shownSettings()[0].text()), c.shown);
     const HeatMapLookup lookup(map);
     for (uint32_t j = 0; j < c.columns; ++j) {
       EXPECT_EQ(map.cell(0, j), rows->get(j));  // the earlier row where they share one
@@ -194,7 +194,7 @@ TEST(HeatMapBuild, RowsPartTheirSettingsByTheirLevel) {
     ASSERT_EQ(map.colSeries->count(), machines ? 4u : 2u) << columns(map);
     const HeatMapLookup lookup(map);
     for (uint32_t j = 0; j < map.colSeries->count(); ++j) {
-      EXPECT_EQ(str(cast<String>(map.shownSettings()->get(j))), (j % 2 ? "arm \\x20O3" : "arm\\x20 O3") + std::string(machines ? j < 2 ? " A" : " B" : ""));
+      EXPECT_EQ(std::string(map.shownSettings()[j].text()), (j % 2 ? "arm \\x20O3" : "arm\\x20 O3") + std::string(machines ? j < 2 ? " A" : " B" : ""));
       EXPECT_EQ(lookup.cell(0, j), rows->get(j + j / 2).get());  // the first row of each
     }
   }
