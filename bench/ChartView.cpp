@@ -81,12 +81,13 @@ Ref<String> ChartView::archName(Ptr<const Run> run) {
   return run->arch;
 }
 
-// The texts are joined byte for byte (String::append stops at a NUL).
+// The texts are joined byte for byte (String::append stops at a NUL), with
+// the joint the bar labels draw between them.
 Ref<String> ChartView::subFor(Ptr<const Run> run) {
   auto out = make<String>();
   if (Ref<String> arch = archName(run)) out->appendBytes(arch->cString(), arch->byteLength());
   if (run && run->opt && !run->opt->isEmpty()) {
-    if (!out->isEmpty()) out->appendCString(" ");
+    if (!out->isEmpty()) out->appendCString(chart::BarLabels::joints()[chart::BarLabels::kLevel].c_str());
     out->appendBytes(run->opt->cString(), run->opt->byteLength());
   }
   return out;
@@ -584,13 +585,14 @@ void ChartView::rebuild() {
   // setting each gets (with its machine when two machines measured the same
   // thing).
   HeatMap::Made& made = cache.made;
-  for (auto* list : {&made.benches, &made.series, &made.settings, &made.machines}) list->clear();
+  for (auto* list : {&made.benches, &made.series, &made.settings, &made.levels, &made.machines}) list->clear();
   made.contributions.clear();
   for (auto* list : {&made.group, &made.configuration, &made.owner, &made.cpuEnds}) list->clear();
   for (const Ref<String>& name : names) made.benches.push_back(&name);
   for (const Configuration& c : cache.configurations) {
     made.series.push_back(&c.series);
     made.settings.push_back(&c.setting);
+    made.levels.push_back(&c.opt);
   }
   for (const RunCache::Owner& o : cache.owners) {
     made.machines.push_back(&o.machine);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "bench/BHelp.h"
+#include "bench/BarLabels.h"
 #include "bench/ChartMetrics.h"
 #include "bench/FlatIndex.h"
 #include "bench/HeatMapDraw.h"
@@ -37,11 +39,12 @@ namespace {
 
 constexpr double kLn2 = 0.6931471805599453;
 
-// A text's bytes, and where a machine's text (or a setting that carries
-// one) splits into the machine's CPU and GPU: one past the byte where the
-// CPU ends, 0 for a text of one part. Equal bytes split elsewhere are
-// another text: a CPU "A + B" with no GPU is not the CPU "A" with the GPU
-// "B", though both machines' labels read "A + B".
+// A text's bytes, and how it is parted: a machine's text where it splits
+// into its CPU and GPU (one past the byte where the CPU ends, 0 for one
+// part), a setting the number of its parting (HeatMap::settingSplit).
+// Equal bytes parted elsewhere are another text: a CPU "A + B" with no GPU
+// is not the CPU "A" with the GPU "B", nor the architecture "arm " with the
+// level "O3" the architecture "arm" with " O3".
 struct Text {
   const uint8_t* p = nullptr;
   uint32_t n = 0;
@@ -124,11 +127,15 @@ class TextIds {
     add({reinterpret_cast<const uint8_t*>(kNull), 6}, nullptr);
     memo_.assign(kMemo, Memo{});
   }
-  // The number of a String's text (0 for none).
-  uint32_t of(const Ref<String>& s) {
+  // The number of a String's text (0 for none), parted as `split` says.
+  uint32_t of(const Ref<String>& s, uint32_t split = 0) {
     if (!s) return 0;
-    Memo& slot = memo_[chart::mix(reinterpret_cast<uintptr_t>(s.get())) & (kMemo - 1)];
-    if (slot.string != s.get()) slot = {s.get(), add(bytesOf(s), s)};
+    Memo& slot = memo_[chart::mix(reinterpret_cast<uintptr_t>(s.get()) ^ split) & (kMemo - 1)];
+    if (slot.string != s.get() || slot.split != split) {
+      Text t = bytesOf(s);
+      t.split = split;
+      slot = {s.get(), split, add(t, s)};
+    }
     return slot.id;
   }
   // The number of a text; `holder` (may be null for static text) holds it.
@@ -153,6 +160,8 @@ class TextIds {
     return found;
   }
   uint32_t folded(uint32_t id) const { return info_[id].folded; }
+  // The String of a text (null for the missing text's).
+  const Ref<String>& holder(uint32_t id) const { return holders_[id]; }
   bool pipe(uint32_t id) const { return info_[id].pipe; }
   Text text(uint32_t id) const { return texts_[id]; }
 
@@ -160,7 +169,7 @@ class TextIds {
   static constexpr size_t kMemo = 4096;
   struct Memo {
     const String* string = nullptr;
-    uint32_t id = 0;
+    uint32_t split = 0, id = 0;
   };
   struct Info {
     uint32_t folded;
@@ -227,40 +236,113 @@ void prefetchTexts(const ChartRow& row, bool bytes) {
   }
 }
 
+// How a setting's text is parted: whether it has an architecture, and the
+// length plus one of each part after it, 0 where the setting has no such
+// part. ChartView::subFor joins the architecture and the level with the bar
+// labels' joint between them (levelJoint); a setting that carries its
+// machine has then a blank, the machine's CPU, and " + " and its GPU where
+// the machine has one. The architecture is what the other parts leave, so
+// that settings whose texts end alike (a column's key "series|setting"
+// where a series holds the "|") part alike.
+struct Parting {
+  uint32_t arch = 0, level = 0, cpu = 0, gpu = 0;
+  auto operator<=>(const Parting&) const = default;
+};
+
+const std::string& levelJoint() { return chart::BarLabels::joints()[chart::BarLabels::kLevel]; }
+
+// A setting as ChartView::subFor makes it of an architecture and `level`
+// (null or empty for none): the level is its end, after the joint unless
+// it is the whole; any other setting is an architecture alone.
+Parting plainParting(std::string_view setting, const String* level) {
+  const std::string_view opt = level ? level->view() : std::string_view(), joint = levelJoint();
+  const size_t n = setting.size(), l = opt.size();
+  if (l > 0 && setting.ends_with(opt)) {
+    if (l == n) return {0, uint32_t(l + 1)};
+    if (l + joint.size() < n && setting.substr(n - l - joint.size(), joint.size()) == joint) return {1, uint32_t(l + 1)};
+  }
+  return {n ? 1u : 0u};
+}
+
 }  // namespace
 
-// The settings with their machine, "%s %s" of (setting, machine), kept from
-// build to build: a rebuild of the same data asks for the same few thousand
-// texts again, and makes none of them anew. Keyed by the two texts, so what
-// any build gets is exactly the text it asks for. Texts no build has asked
-// for lately are let go.
+// The settings with their machine, "%s %s" of (setting, machine), and every
+// setting's parts, kept from build to build: a rebuild of the same data
+// asks for the same few thousand texts again, and makes none of them anew.
+// Keyed by the two texts and how they are parted, so what any build gets is
+// exactly the text it asks for. Texts no build has asked for lately are let
+// go.
 struct HeatMap::MachineSettings {
   struct Entry {
     Ref<String> text;
     uint64_t build = 0;
   };
   std::unordered_map<std::string, Entry> texts;
-  // The two texts each text was made of, for headings that draw the
-  // machine on a line of its own, and where the machine splits (Text::split).
+  // Each parting a setting has had, numbered from 1 (settingSplit): 0 is
+  // an architecture alone, or a text the map has not parted. Kept for the
+  // map's life, so a number always stands for one parting; they are few.
+  std::map<Parting, uint32_t> numberOf;
+  std::vector<Parting> partings;
+  uint32_t number(const Parting& p) {
+    if (!p.level && !p.cpu && !p.gpu) return 0;
+    const auto [it, added] = numberOf.try_emplace(p, uint32_t(partings.size() + 1));
+    if (added) partings.push_back(p);
+    return it->second;
+  }
+  Parting parting(uint32_t number, uint32_t bytes) const {
+    return number ? partings[number - 1] : Parting{bytes ? 1u : 0u};
+  }
+  // The parts of a setting parted otherwise than as an architecture alone,
+  // for headings that show each part alone, and of a setting that carries
+  // its machine, the two texts it was made of, for headings that draw the
+  // machine on a line of its own.
   struct Parts {
-    Ref<String> setting, machine;
-    uint32_t split = 0;
-    Ref<String> cpu, gpu;  // the machine's parts: the whole and null where it does not split
+    Ref<String> text;                   // held, so that no other String takes its address
+    Ref<String> arch, level, cpu, gpu;  // null where the setting has none
+    Ref<String> setting, machine;       // without its machine (the whole where none), and the machine
+    uint32_t split = 0;                 // the parting's number
+    uint32_t settingSplit = 0;          // the number of the setting without its machine
+    uint32_t machineSplit = 0;          // where the machine splits (Text::split)
+    uint64_t build = 0;
     Parts() = default;
-    Parts(Ref<String> s, Ref<String> m, uint32_t at) : setting(std::move(s)), machine(std::move(m)), split(at) {
-      const std::string_view text = machine->view(), joint = Machine::kJoint;
-      if (!split || split - 1 + joint.size() > text.size()) {
-        split = 0;
-        cpu = machine;
+    // A setting without a machine: its architecture is what its level
+    // leaves.
+    Parts(const Ref<String>& whole, const Parting& p, uint32_t number)
+        : text(whole), setting(whole), split(number), settingSplit(number) {
+      const std::string_view bytes = whole->view();
+      const size_t levelAt = p.level ? bytes.size() - (p.level - 1) : bytes.size();
+      if (p.arch) arch = String::withBytes(bytes.data(), uint32_t(p.level ? levelAt - levelJoint().size() : levelAt));
+      if (p.level) level = String::withBytes(bytes.data() + levelAt, p.level - 1);
+    }
+    // A setting with its machine: the setting's parts as they are, and the
+    // machine's CPU and GPU where it splits (Text::split; else its CPU is
+    // the whole machine).
+    Parts(const Ref<String>& whole, const Parts* plain, const Ref<String>& plainText, uint32_t settingNumber,
+          const Ref<String>& machineText, uint32_t machineAt, uint32_t number)
+        : text(whole), setting(plainText), machine(machineText), split(number), settingSplit(settingNumber) {
+      if (plain) arch = plain->arch, level = plain->level;
+      else if (!plainText->isEmpty()) arch = plainText;
+      const std::string_view m = machineText->view(), joint = Machine::kJoint;
+      if (!machineAt || machineAt - 1 + joint.size() > m.size()) {
+        cpu = machineText;
         return;
       }
-      cpu = String::withBytes(text.data(), split - 1);
-      gpu = String::withBytes(text.data() + split - 1 + joint.size(), uint32_t(text.size() - (split - 1) - joint.size()));
+      machineSplit = machineAt;
+      cpu = String::withBytes(m.data(), machineAt - 1);
+      gpu = String::withBytes(m.data() + machineAt - 1 + joint.size(), uint32_t(m.size() - (machineAt - 1) - joint.size()));
     }
-    // The setting and the machine as shown, each part alone.
+    // The setting, the setting without its machine and the machine as
+    // shown: each part alone, joined as the bar labels join them.
     chart::ShownName shownSetting() const {
-      return chart::ShownName::joined(
-          {{"", chart::RawName(setting)}, {" ", chart::RawName(cpu)}, {Machine::kJoint, chart::RawName(gpu)}});
+      return chart::ShownName::joined({{"", chart::RawName(arch)},
+                                       {levelJoint().c_str(), chart::RawName(level)},
+                                       {" ", chart::RawName(cpu)},
+                                       {Machine::kJoint, chart::RawName(gpu)}});
+    }
+    chart::ShownName shownPlain() const {
+      return arch || level
+                 ? chart::ShownName::joined({{"", chart::RawName(arch)}, {levelJoint().c_str(), chart::RawName(level)}})
+                 : chart::ShownName::of(chart::RawName(setting));
     }
     chart::ShownName shownMachine() const {
       return chart::ShownName::joined({{"", chart::RawName(cpu)}, {Machine::kJoint, chart::RawName(gpu)}});
@@ -268,7 +350,7 @@ struct HeatMap::MachineSettings {
   };
   std::unordered_map<const String*, Parts> partsOf;
   uint64_t build = 0;
-  size_t used = 0;
+  size_t used = 0, usedParts = 0;
   // Room a build reuses from the last one.
   std::vector<ChartRow*> list;
   std::vector<RowIds> ids;
@@ -281,6 +363,24 @@ struct HeatMap::MachineSettings {
   // `settle` to the build that follows it.
   std::unique_ptr<TextIds> settled;
 
+  void use(Parts& parts) {
+    if (parts.build != build) parts.build = build, ++usedParts;
+  }
+  // The number of a setting's parting (HeatMap::settingSplit): as the map
+  // parted it before, else as ChartView::subFor joins `level` (null for
+  // none) to an architecture. A String is parted once.
+  uint32_t partSetting(const Ref<String>& setting, const String* level) {
+    if (!setting) return 0;
+    if (const auto it = partsOf.find(setting.get()); it != partsOf.end()) {
+      use(it->second);
+      return it->second.split;
+    }
+    const Parting p = plainParting(setting->view(), level);
+    const uint32_t n = number(p);
+    if (n) use(partsOf.try_emplace(setting.get(), setting, p, n).first->second);
+    return n;
+  }
+
   // The setting with the machine, per build, by the two texts' numbers.
   struct Split {
     const Ref<String>* text;
@@ -292,19 +392,19 @@ struct HeatMap::MachineSettings {
     const auto n = static_cast<uint32_t>(splits.size());
     const uint32_t k = splitOf.insert(chart::pairKey(setting, machine), n);
     if (k == n) {
-      const Text m = ids.text(machine);
-      const Ref<String>& text = of(ids.text(setting), m);
+      const Ref<String>& text = of(ids, setting, machine);
       Text t = bytesOf(text);
-      t.split = m.split ? ids.text(setting).n + 1 + m.split : 0;
+      t.split = partsOf.at(text.get()).split;
       splits.push_back({&text, ids.add(t, text)});
     }
     return splits[k];
   }
 
-  const Ref<String>& of(Text setting, Text machine) {
+  const Ref<String>& of(const TextIds& ids, uint32_t settingId, uint32_t machineId) {
+    const Text setting = ids.text(settingId), machine = ids.text(machineId);
     std::string key;
-    key.reserve(setting.n + machine.n + 2 * sizeof(uint32_t));
-    for (const uint32_t word : {setting.n, machine.split})  // a NUL may stand in either text
+    key.reserve(setting.n + machine.n + 3 * sizeof(uint32_t));
+    for (const uint32_t word : {setting.n, setting.split, machine.split})  // a NUL may stand in either text
       key.append(reinterpret_cast<const char*>(&word), sizeof word);
     key.append(reinterpret_cast<const char*>(setting.p), setting.n);
     key.append(reinterpret_cast<const char*>(machine.p), machine.n);
@@ -315,36 +415,57 @@ struct HeatMap::MachineSettings {
       text->appendBytes(reinterpret_cast<const char*>(setting.p), setting.n);
       text->appendByte(' ');
       text->appendBytes(reinterpret_cast<const char*>(machine.p), machine.n);
-      partsOf[text.get()] = Parts(String::withBytes(reinterpret_cast<const char*>(setting.p), setting.n),
-                                  String::withBytes(reinterpret_cast<const char*>(machine.p), machine.n), machine.split);
       entry.text = std::move(text);
     }
     if (entry.build != build) {
       entry.build = build;
       ++used;
     }
+    const auto [it, added] = partsOf.try_emplace(entry.text.get());
+    if (added) {
+      // The setting's parts are its String's (a setting that carries a
+      // machine already stands as an architecture alone); the number tells
+      // where the machine's CPU and GPU end too.
+      const auto textOf = [&](uint32_t id, Text t) {
+        return ids.holder(id) ? ids.holder(id) : String::withBytes(reinterpret_cast<const char*>(t.p), t.n);
+      };
+      const Ref<String> plainText = textOf(settingId, setting), machineText = textOf(machineId, machine);
+      const auto plain = partsOf.find(plainText.get());
+      const bool parted = plain != partsOf.end() && !plain->second.machine;
+      Parts parts(entry.text, parted ? &plain->second : nullptr, plainText, setting.split, machineText, machine.split, 0);
+      Parting p = parting(parted ? setting.split : 0, setting.n);
+      p.cpu = parts.cpu->byteLength() + 1;
+      p.gpu = parts.gpu ? parts.gpu->byteLength() + 1 : 0;
+      parts.split = number(p);
+      it->second = std::move(parts);
+    }
+    use(it->second);
     return entry.text;
   }
 
   void startBuild() {
     ++build;
-    used = 0;
+    used = usedParts = 0;
     splitOf.reset();
     splits.clear();
   }
   // After a build: forget the texts it did not ask for once they outnumber
-  // the ones it did.
+  // the ones it did, and so the parts of the settings.
   void endBuild() {
     settled.reset();
-    if (texts.size() <= 2 * used + 256) return;
-    for (auto it = texts.begin(); it != texts.end();) {
-      if (it->second.build == build) {
-        ++it;
-        continue;
+    if (texts.size() > 2 * used + 256) {
+      for (auto it = texts.begin(); it != texts.end();) {
+        if (it->second.build == build) {
+          ++it;
+          continue;
+        }
+        partsOf.erase(it->second.text.get());
+        it = texts.erase(it);
       }
-      partsOf.erase(it->second.text.get());
-      it = texts.erase(it);
     }
+    // The parts of a setting that carries its machine go with its text.
+    if (partsOf.size() > 2 * usedParts + 256)
+      std::erase_if(partsOf, [&](const auto& e) { return e.second.build != build && !e.second.machine; });
   }
 };
 
@@ -404,7 +525,14 @@ void HeatMap::settle(Made& made) {
     for (const Ref<String>* text : list) out.push_back(*text ? texts.of(*text) : kNone);
     return out;
   };
-  const std::vector<uint32_t> bench = idsOf(made.benches), series = idsOf(made.series), setting = idsOf(made.settings);
+  const std::vector<uint32_t> bench = idsOf(made.benches), series = idsOf(made.series);
+  // Settings by their parts: the architecture, and the level it ends with.
+  std::vector<uint32_t> setting;
+  for (size_t c = 0; c < made.settings.size(); ++c) {
+    const Ref<String>& text = *made.settings[c];
+    const String* level = c < made.levels.size() ? made.levels[c]->get() : nullptr;
+    setting.push_back(text ? texts.of(text, cache.partSetting(text, level)) : kNone);
+  }
   std::vector<uint32_t> machine;
   for (size_t o = 0; o < made.machines.size(); ++o) {
     const Ref<String>& text = *made.machines[o];
@@ -456,6 +584,7 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
     own = std::make_unique<TextIds>();
     TextIds& texts = *own;
     ids.assign(count, RowIds{});
+    chart::FlatIndex partingOf(64);
     for (uint32_t i = 0; i < count; ++i) {
       if (i + 4 * kAhead < count) __builtin_prefetch(rows->get(i + 4 * kAhead).get());
       list[i] = rowAt(*rows, i);
@@ -470,9 +599,16 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
       if (!row) continue;
       Text machine = bytesOf(row->machineText);
       machine.split = machineSplit(*row);
+      // A setting is parted by the first row that carries its String.
+      uint32_t parting = 0;
+      if (row->setting) {
+        const uint64_t key = reinterpret_cast<uintptr_t>(row->setting.get());
+        parting = partingOf.find(key);
+        if (parting == chart::FlatIndex::kNone) parting = partingOf.insert(key, cache.partSetting(row->setting, row->opt.get()));
+      }
       ids[i] = {row->bench ? texts.of(row->bench) : kNone,
                 texts.of(row->series),
-                texts.of(row->setting),
+                texts.of(row->setting, parting),
                 !row->machineText ? kNone : machine.split ? texts.add(machine, row->machineText) : texts.of(row->machineText),
                 row->contribution.get(),
                 row->bench && row->series && row->setting};
@@ -636,8 +772,15 @@ bool HeatMap::before(Ptr<const String> series, Ptr<const String> setting, Ptr<co
 uint32_t HeatMap::settingSplit(const String* setting) const {
   const auto& partsOf = machineSettings_->partsOf;
   const auto it = setting ? partsOf.find(setting) : partsOf.end();
-  if (it == partsOf.end() || !it->second.split) return 0;
-  return it->second.setting->byteLength() + 1 + it->second.split;
+  return it == partsOf.end() ? 0 : it->second.split;
+}
+
+HeatMap::SettingParts HeatMap::settingParts(const String* setting) const {
+  const auto& partsOf = machineSettings_->partsOf;
+  const auto it = setting ? partsOf.find(setting) : partsOf.end();
+  if (it != partsOf.end()) return {it->second.arch, it->second.level, it->second.cpu, it->second.gpu};
+  if (!setting || setting->isEmpty()) return {};
+  return {String::withBytes(setting->cString(), setting->byteLength()), nullptr, nullptr, nullptr};
 }
 
 Ref<ChartRow> HeatMap::find(Ptr<const String> bench, Ptr<const String> series, Ptr<const String> setting) const {
@@ -824,8 +967,8 @@ HeatMap::Whole& HeatMap::whole() const {
     Whole kept = std::move(*whole_);
     *whole_ = Whole{};
     whole_->key = key;
-    // A setting that carries its machine shows the two escaped apart, as
-    // the bar labels show their parts.
+    // A setting shows its parts (its architecture, level and machine)
+    // escaped apart, as the bar labels show their parts.
     chart::ShownNames& shown = shown_->names;
     const auto& partsOf = machineSettings_->partsOf;
     bool newRound = true;
@@ -1020,7 +1163,8 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
       const Object* o = colSetting->get(j).get();
       if (seen.insert(reinterpret_cast<uintptr_t>(o), j) != j) continue;
       const String* s = dynamic_cast<const String*>(o);
-      if (!s || !partsOf.count(s)) continue;
+      const auto it = s ? partsOf.find(s) : partsOf.end();
+      if (it == partsOf.end() || !it->second.machine) continue;
       w.hasMachines = true;
       w.widestMachineSetting = std::max(w.widestMachineSetting, settingMeasure.widthOf((*w.shownSettings)[j].text()));
     }
@@ -1037,9 +1181,13 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
         continue;
       }
       const Ref<String> setting = cast<String>(colSetting->get(j));
-      const auto it = setting ? partsOf.find(setting.get()) : partsOf.end();
+      auto it = setting ? partsOf.find(setting.get()) : partsOf.end();
+      if (it != partsOf.end() && !it->second.machine) it = partsOf.end();  // no machine: the whole setting
       chart::ShownNames& shown = shown_->names;
-      w.settingParts.push_back(it == partsOf.end() ? (*w.shownSettings)[j] : shown.of(chart::RawName(it->second.setting)));
+      w.settingParts.push_back(it == partsOf.end() ? (*w.shownSettings)[j]
+                                                   : shown.of(chart::RawName(it->second.setting), [&](const chart::RawName&) {
+                                                       return it->second.shownPlain();
+                                                     }));
       w.machines.push_back(it == partsOf.end() ? chart::ShownName()
                                                : shown.of(chart::RawName(it->second.machine), [&](const chart::RawName&) {
                                                    return it->second.shownMachine();
@@ -1065,19 +1213,22 @@ const HeatMapHeadings& HeatMap::headingsAt(uint32_t at) const {
   // columns' headings line by line.
   const chart::ItemPart names = partOf(*w.shownBenches, h.names, benches->count(), true);
   h.alikeNames = alikeCount({&names, 1});
-  // A setting that carries its machine, and a machine on a line of its own,
-  // is told by where its machine splits (settingSplit).
-  const auto splitAt = [&](bool ofMachine) {
-    return [&, ofMachine](uint32_t j) -> uint32_t {
+  // A setting is told by how it is parted (settingSplit); on a line of
+  // its own, the setting without its machine so, and the machine by where
+  // it splits.
+  enum Line { kWhole, kPlain, kMachine };
+  const auto splitAt = [&](Line line) {
+    return [&, line](uint32_t j) -> uint32_t {
       const String* s = j < settings ? dynamic_cast<const String*>(colSetting->get(j).get()) : nullptr;
       const auto it = s ? partsOf.find(s) : partsOf.end();
-      return it == partsOf.end() ? 0 : ofMachine ? it->second.split : settingSplit(s);
+      if (it == partsOf.end()) return 0;
+      return line == kWhole ? it->second.split : line == kPlain ? it->second.settingSplit : it->second.machineSplit;
     };
   };
   const chart::ItemPart parts[3] = {
       partOf(*w.shownSeries, h.series, M),
-      ownLine ? partOf(w.settingParts, h.settings, M) : partOf(*w.shownSettings, h.settings, M, false, splitAt(false)),
-      ownLine ? partOf(w.machines, h.machines, M, false, splitAt(true)) : chart::ItemPart()};
+      partOf(ownLine ? w.settingParts : *w.shownSettings, h.settings, M, false, splitAt(ownLine ? kPlain : kWhole)),
+      ownLine ? partOf(w.machines, h.machines, M, false, splitAt(kMachine)) : chart::ItemPart()};
   h.alikeColumns = alikeCount({parts, ownLine ? 3u : 2u});
   w.kept[1] = std::move(w.kept[0]);
   w.kept[0] = std::move(kept);

@@ -53,15 +53,27 @@ class HeatMap final : public Object {
                      Ptr<const String> otherSetting);
 
   Ref<ChartRow> find(Ptr<const String> bench, Ptr<const String> series, Ptr<const String> setting) const;
-  // A setting that carries its machine (two machines measured the same
-  // thing) is that setting and machine, the machine told by its CPU and
-  // GPU: settings whose texts are the same but whose machines' CPUs end at
-  // other bytes (Machine::cpuEndIn: "A + B" with no GPU, "A" with the GPU
-  // "B") are other settings, columns and lookups apart. Where the CPU ends
-  // in such a setting, plus one; 0 for any other text.
+  // A setting is made of parts: its architecture and its level
+  // (ChartView::subFor: "arch opt", either alone), and where it carries its
+  // machine (two machines measured the same thing), the machine's CPU and
+  // GPU after them ("arch opt cpu + gpu"). Settings whose texts are the same
+  // but whose parts end at other bytes (architecture "arm " with the level
+  // "O3", "arm" with " O3"; the CPU "A + B" with no GPU, "A" with the GPU
+  // "B") are other settings, columns and lookups apart. A build learns a
+  // setting's level from the chart view (Made::levels) or, given rows
+  // alone, from the first row that carries the setting (ChartRow::opt). The
+  // parts of a setting the map has not parted (a text it did not see in a
+  // build) are its architecture alone.
+  struct SettingParts {
+    Ref<String> arch, level, cpu, gpu;  // null where the setting has none
+  };
+  SettingParts settingParts(const String* setting) const;
+  // How a setting is parted, as a number: the same for two settings of the
+  // same bytes exactly when they part alike; 0 for an architecture alone
+  // (or a text the map has not parted).
   uint32_t settingSplit(const String* setting) const;
-  // The columns' settings as the headings show them (a setting that carries
-  // its machine as its parts each shown alone: chart::joinShown).
+  // The columns' settings as the headings show them: each part shown
+  // alone, joined as the bar labels join them (chart::ShownName::joined).
   const std::vector<chart::ShownName>& shownSettings() const;
   Ref<ChartRow> cell(uint32_t i, uint32_t j) const;
   Ref<ChartRow> fastest(uint32_t i) const;
@@ -127,7 +139,7 @@ class HeatMap final : public Object {
  private:
   friend class ChartView;
   // What the chart view knows of the rows it is about to make: row i will
-  // have the bench of benches[group[i]], the series and setting of
+  // have the bench of benches[group[i]], the series, setting and level of
   // configuration[i] and the machine text and contribution of owner[i].
   // `settle` decides the machine disambiguation from that and gives each
   // row its final setting (setting[i]); the chart view makes the rows with
@@ -136,6 +148,7 @@ class HeatMap final : public Object {
   struct Made {
     std::vector<const Ref<String>*> benches;
     std::vector<const Ref<String>*> series, settings;      // by configuration
+    std::vector<const Ref<String>*> levels;                // by configuration: the opt the setting ends with
     std::vector<const Ref<String>*> machines;              // by owner
     std::vector<uint32_t> cpuEnds;                         // by owner: Machine::cpuEndIn its machine text
     std::vector<const Object*> contributions;              // by owner

@@ -327,15 +327,14 @@ Shown drawnNamesOf(HeatMap& map, int64_t room) {
   }
   for (uint32_t j = 0; j < M; ++j) {
     if (lines[j] < 2) out.faults.push_back("column " + std::to_string(j) + " drew " + std::to_string(lines[j]) + " lines");
-    // A setting that carries its machine: the machine's CPU and GPU each shown alone.
-    const Ref<String> text = cast<String>(map.colSetting->get(j));
-    const std::string raw = str(text);
-    const size_t at = raw.find(' ', raw.find(' ') + 1), split = map.settingSplit(text.get());
-    const std::string whole = split ? namestest::shownName(raw.substr(0, split - 1), at, " ") + " + " +
-                                          namestest::shownName(raw.substr(split + 2))
-                                    : namestest::shownName(raw, at, " ");
+    // A setting's architecture, level, and machine's CPU and GPU each shown alone.
+    const String* text = cast<String>(map.colSetting->get(j)).get();
+    const HeatMap::SettingParts parts = map.settingParts(text);
+    std::string whole;
+    for (const auto& [joint, part] : {std::pair{" ", parts.arch}, {" ", parts.level}, {" ", parts.cpu}, {" + ", parts.gpu}})
+      if (part) whole += (whole.empty() ? "" : joint) + namestest::shownName(part->view());
     out.headings.push_back({namestest::shownName(str(cast<String>(map.colSeries->get(j)))) + "\n" + whole,
-                            series[j] + "\n" + setting[j] + machine[j], std::to_string(split)});
+                            series[j] + "\n" + setting[j] + machine[j], std::to_string(map.settingSplit(text))});
   }
   for (uint32_t i = 0; i < N; ++i)
     if (named[i] != 1) out.faults.push_back("line " + std::to_string(i) + " named " + std::to_string(named[i]) + " times");
@@ -427,6 +426,75 @@ TEST_F(HeatMapNames, EveryHeadingAndNameDrawnTellsItsItemApart) {
         broken += expectNamesToldApart(map, room, row.what + " at " + std::to_string(room) + measure, row.apart);
       gDriver = headless;
       if (broken > 20) FAIL() << "more than 20 items broke the rule";
+    }
+  }
+}
+
+// Settings apart in their parts whose texts are alike ("arm " at "O3" and
+// "arm" at " O3" are both "arm  O3"; the architecture "arm" alone and the
+// level "arm" alone), generated with blanks at the edges, NULs and
+// escapes, measured by one machine or by two: each setting (with its
+// machine) is a column of its own, headed as a user expects, each part
+// shown alone and joined as the bar labels join them; where two headings
+// draw one text, the note says so.
+TEST_F(HeatMapNames, SettingsApartInTheirPartsAreColumnsApart) {
+  using Setting = std::pair<std::string, std::string>;  // architecture and level, "" for none
+  std::vector<std::vector<Setting>> rows = {{{"arm ", "O3"}, {"arm", " O3"}}, {{"arm", ""}, {"", "arm"}, {"arm O3", ""}, {"arm", "O3"}}};
+  std::mt19937 rng(60);
+  const std::string pieces[] = {"arm", "x86-64", "O3", "O3 LTO", " ", "\t", std::string(1, '\0'), "\\", "\xFF", "\xE2\x80\xA6"};
+  const auto text = [&] {
+    std::string out;
+    for (size_t k = 1 + rng() % 3; k-- > 0;) out += pieces[rng() % std::size(pieces)];
+    return out;
+  };
+  for (int round = 0; round < test::rounds(30); ++round) {
+    std::vector<Setting> settings;
+    for (size_t n = 2 + rng() % 4; settings.size() < n;) {
+      const std::string a = rng() % 4 ? text() : "", l = rng() % 4 ? text() : "";
+      // Twins whose texts are alike: a blank moved over the joint, or the joint moved into the architecture.
+      for (const Setting& s : {Setting{a, l}, {a + " ", l}, {a, " " + l}, {a + " " + l, ""}})
+        if ((rng() % 2 || s.first == a) && s != Setting{} && std::find(settings.begin(), settings.end(), s) == settings.end())
+          settings.push_back(s);
+    }
+    rows.push_back(std::move(settings));
+  }
+  const auto joined = [](std::initializer_list<std::string> parts) {  // each shown alone
+    std::string out;
+    for (const std::string& part : parts)
+      if (!part.empty()) out += (out.empty() ? "" : " ") + namestest::shownName(part);
+    return out;
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<Setting>& settings = rows[r];
+    const size_t machines = 1 + r % 2;
+    auto data = dataSetOf({});
+    std::vector<std::string> expected;  // by setting and machine: the heading
+    for (size_t m = 0; m < machines; ++m) {
+      auto c = contribution(m ? "Box B" : "Box A", {});
+      for (size_t k = 0; k < settings.size(); ++k) {
+        auto run = makeRun({.bench = "fib", .best = int64_t(100 + 2 * k + m)});
+        run->arch = String::withBytes(settings[k].first.data(), uint32_t(settings[k].first.size()));
+        run->opt = String::withBytes(settings[k].second.data(), uint32_t(settings[k].second.size()));
+        c->runs->add(run);
+        expected.push_back("quorl\n" + joined({settings[k].first, settings[k].second, machines > 1 ? str(c->machine->cpu) : ""}));
+      }
+      data->replace(data->contributions().adding(c));
+    }
+    auto view = chart(data);
+    view->mode = 2;
+    view->rebuild();
+    HeatMap& map = *view->heatMap;
+    const std::string where = "settings " + std::to_string(r);
+    ASSERT_EQ(map.colSeries->count(), settings.size() * machines) << where << ": two settings in one column";
+    for (const int64_t room : {20000, 300}) {
+      const Shown drawn = drawnNamesOf(map, room);
+      for (uint32_t j = 0; j < map.colSeries->count(); ++j) {
+        const int64_t at = int64_t(map.cell(0, j)->value) - 100;  // 2 k + m: setting k on machine m
+        const DrawnItem& heading = drawn.headings[j];
+        EXPECT_EQ(heading.whole, expected[size_t(at % 2) * settings.size() + size_t(at / 2)]) << where;
+        if (chart::findCut(heading.drawn) == std::string::npos) EXPECT_EQ(heading.drawn, heading.whole) << where << " at " << room;
+      }
+      expectNamesToldApart(map, room, where + " at " + std::to_string(room));
     }
   }
 }

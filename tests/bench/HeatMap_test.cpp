@@ -178,6 +178,28 @@ TEST(HeatMapBuild, SameMachineLabelSharesOneColumn) {
   }
 }
 
+// Rows alone: a setting is parted by its row's level, "arm " at "O3" apart
+// from "arm" at " O3", and two machines' settings so too.
+TEST(HeatMapBuild, RowsPartTheirSettingsByTheirLevel) {
+  auto a = make<Contribution>(), b = make<Contribution>();
+  for (const bool machines : {false, true}) {
+    auto rows = make<Array>();
+    for (const auto& owner : machines ? std::vector{a, b} : std::vector{a})
+      for (const char* level : {"O3", " O3", "O3"}) {
+        rows->add(row({"fib", "quorl", "arm  O3", 1}, owner, owner == a ? "A" : "B"));
+        cast<ChartRow>(rows->get(rows->count() - 1))->opt = S(level);
+      }
+    HeatMap map;
+    map.build(rows, nullptr, 800);
+    ASSERT_EQ(map.colSeries->count(), machines ? 4u : 2u) << columns(map);
+    const HeatMapLookup lookup(map);
+    for (uint32_t j = 0; j < map.colSeries->count(); ++j) {
+      EXPECT_EQ(std::string(map.shownSettings()[j].text()), (j % 2 ? "arm \\x20O3" : "arm\\x20 O3") + std::string(machines ? j < 2 ? " A" : " B" : ""));
+      EXPECT_EQ(lookup.cell(0, j), rows->get(j + j / 2).get());  // the first row of each
+    }
+  }
+}
+
 TEST(HeatMapBuild, OneContributionTwiceIsNoDuplicate) {
   auto a = make<Contribution>();
   auto rows = rowsOf({{"b", "quorl", "O2", 100}, {"b", "quorl", "O2", 50}}, a);
