@@ -423,12 +423,17 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   auto c = contribution("c", {});
   for (int k = 0; k < 2000; ++k)
     c->runs->add(makeRun({.bench = std::to_string(k / 10).c_str(), .target = std::to_string(k % 10).c_str(), .best = 5}));
+  // A fresh view's first draw of its top 800 by 600 pixels.
+  const auto drawnTop = [](const Ref<ChartView>& view) {
+    view->rebuild();
+    view->shownW = 800;
+    view->shownH = 600;
+    RecordingGraphics g;
+    view->drawRect(g, UXRect(0, 0, 800, 600));
+    return g.text();
+  };
   auto view = chart(dataSetOf({c}), 800, 600);
-  view->rebuild();
-  view->shownW = 800;
-  view->shownH = 600;
-  RecordingGraphics g;
-  view->drawRect(g, UXRect(0, 0, 800, 600));
+  drawnTop(view);
   EXPECT_EQ(view->barLabels().setsMade(), 2u);  // two panels of ten rows meet the window's 600 pixels
   drawInSlices(*view, 800, view->height(), [](const std::string&, int64_t) {});
   EXPECT_EQ(view->barLabels().setsMade(), 200u);
@@ -442,12 +447,7 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   for (const char* opt : {"O2", "O3"}) tall->runs->add(makeRun({.bench = "b", .target = "zz", .opt = opt, .best = 5}));
   tall->runs->add(makeRun({.bench = "b", .target = "zz O2", .best = 5}));
   auto one = chart(dataSetOf({tall}), 800, 600);
-  one->rebuild();
-  one->shownW = 800;
-  one->shownH = 600;
-  RecordingGraphics top;
-  one->drawRect(top, UXRect(0, 0, 800, 600));
-  EXPECT_NE(top.text().find("\"rows read alike\" "), std::string::npos);
+  EXPECT_NE(drawnTop(one).find("\"rows read alike\" "), std::string::npos);
   EXPECT_LE(one->barLabels().formsMade(), 16u);
 }
 
