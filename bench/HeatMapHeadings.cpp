@@ -2,7 +2,7 @@
 // (HeatMapHeadings.h).
 //
 // Each part is read on its own first: for every distinct text of the part,
-// the distinct texts of items its form reads as, found through a PieceIndex
+// the distinct texts of items its form reads as, found through a ReadingIndex
 // of the part's texts folded. An item is then alike when some other item
 // has, in every part, a text its form reads as: its parts' readers are few,
 // so their combinations are looked up among the items. The work is
@@ -55,7 +55,7 @@ PartReading readingOf(const ItemPart& part, size_t enough) {
   for (const uint32_t k : part.of) out.id.push_back(distinct[k]), used[distinct[k]] = 1;
   std::vector<std::string> folded;
   for (const std::string_view t : texts) folded.push_back(textkeys::folded(t));
-  const PieceIndex index(std::vector<std::string_view>(folded.begin(), folded.end()));
+  const ReadingIndex index(std::vector<std::string_view>(folded.begin(), folded.end()));
   const auto D = static_cast<uint32_t>(texts.size());
   out.readers.resize(D);
   for (uint32_t d = 0; d < D; ++d) {
@@ -63,11 +63,11 @@ PartReading readingOf(const ItemPart& part, size_t enough) {
     if (!readsAs(f, folded[d])) continue;
     std::vector<uint32_t>& readers = out.readers[d];
     readers.push_back(d);
-    const PieceIndex::Reading r = index.reading(f, [&](uint32_t k) {
+    const ReadingIndex::Reading r = index.reading(f, [&](uint32_t k) {
       if (k != d && used[k]) readers.push_back(k);
       return readers.size() > enough;
     });
-    if (r == PieceIndex::Reading::unknown || readers.size() > kMostReaders) {
+    if (r == ReadingIndex::Reading::unknown || readers.size() > kMostReaders) {
       readers.clear();
       continue;
     }

@@ -53,7 +53,7 @@ struct ItemPart {
 // of a part (some item's), or whose forms' readers (its own texts among
 // them) make more than kReadAlikeMostCombinations combinations, is alike
 // unread, as is one a lookup could not finish within its index's allowance
-// (PieceIndex).
+// (ReadingIndex).
 inline constexpr size_t kReadAlikeMostReaders = 256;
 inline constexpr uint64_t kReadAlikeMostCombinations = 1u << 12;
 std::vector<uint8_t> readAlike(std::span<const ItemPart> parts);

@@ -336,18 +336,18 @@ class Cut {
 // long ones), each read first against the texts nearest t (`near`), which
 // read most of them: at most kMostTried forms that fit, and a few times as
 // many measured. Each form measured takes kFormWork of the index's
-// allowance (PieceIndex::spend), besides what its reading takes past its
+// allowance (ReadingIndex::spend), besides what its reading takes past its
 // own free steps, and no more than one text's share of it in all, so that
 // names no form tells leave the allowance to the others: where either is
 // spent, the search ends.
 template <typename Tells>
 std::optional<std::string> anyTelling(std::string_view t, int64_t room, const TextMeasure& measure,
-                                      const std::vector<std::string_view>& near, const PieceIndex& work,
+                                      const std::vector<std::string_view>& near, const ReadingIndex& work,
                                       const Tells& tells) {
   constexpr size_t kMostTried = 1024, kMostMeasured = 2 * kMostTried;
   // A form built, measured and read costs about this many steps of a
   // lookup, and its reading's free steps are paid for too.
-  constexpr uint64_t kFormWork = 24 + PieceIndex::kLookupFree;
+  constexpr uint64_t kFormWork = 24 + ReadingIndex::kLookupFree;
   const std::vector<uint32_t> starts = charStarts(t);
   const auto n = static_cast<uint32_t>(starts.size() - 1);
   if (n < 2) return std::nullopt;
@@ -413,7 +413,7 @@ NameParts::NameParts(const std::vector<std::string_view>& texts, bool distinct) 
       id_[i] = it->second;
     }
   }
-  index_ = std::make_unique<PieceIndex>(distinct_);
+  index_ = std::make_unique<ReadingIndex>(distinct_);
   front_ = mostShared(distinct_, index_->frontOrder(), false);
 }
 
@@ -474,7 +474,7 @@ NameParts::Form NameParts::formOfDistinct(uint32_t d, int64_t room, const TextMe
   // No recipe tells it: any beginning, window and end that fit and tell,
   // the most characters first.
   std::vector<std::string_view> near;
-  const PieceIndex& x = *index_;
+  const ReadingIndex& x = *index_;
   for (const std::vector<uint32_t>* order : {&x.frontOrder(), &x.backOrder()}) {
     const uint32_t at = order == &x.frontOrder() ? x.frontRank(d) : x.backRank(d);
     if (at > 0) near.push_back(distinct_[(*order)[at - 1]]);

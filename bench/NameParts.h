@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/DrawnText.h"
-#include "bench/PieceIndex.h"
+#include "bench/ReadingIndex.h"
 
 namespace quorl::chart {
 
@@ -33,9 +33,9 @@ namespace quorl::chart {
 // never shown whole where it does not fit.
 //
 // The partings are read off the texts' neighbours in the two sorted orders
-// of a PieceIndex once; whether a form reads as another text is looked up
+// of a ReadingIndex once; whether a form reads as another text is looked up
 // in that index. Telling the texts apart takes at most the index's
-// allowance (PieceIndex::earn: each form asked adds one text's share):
+// allowance (ReadingIndex::earn: each form asked adds one text's share):
 // where it is spent, a text takes the form its room allows, not told, and
 // a lookup that could not be finished counts as reading as another text.
 // The texts' bytes are read in place and must outlive the object.
@@ -101,7 +101,7 @@ class NameParts {
   // front, and from the end.
   std::vector<uint32_t> front_;
   mutable std::vector<uint32_t> back_;  // made with the order from the end
-  std::unique_ptr<PieceIndex> index_;  // of the distinct texts
+  std::unique_ptr<ReadingIndex> index_;  // of the distinct texts
 };
 
 inline std::vector<std::string> shortForms(const std::vector<std::string_view>& texts, int64_t room,

@@ -169,7 +169,7 @@ TEST(ReadsAs, WholeEndsAndPiecesInOrder) {
 // changed at times. Once its allowance is spent, a lookup still offers no
 // text the form does not read as, answers that none reads only where it
 // offered every one, and a lookup not finished counts as reading.
-TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
+TEST(ReadsAs, ReadingIndexOffersTheTextsAFormReadsAs) {
   std::mt19937 rng(58);
   int unfinished = 0;
   const std::string ends[] = {"", "xy", "spectral_norm_power_iteration_"};
@@ -194,7 +194,7 @@ TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
     std::vector<std::string> texts(distinct.begin(), distinct.end());
     for (size_t k = rng() % 3; k > 0; --k) texts.push_back(texts[rng() % texts.size()]);  // equal texts
     std::shuffle(texts.begin(), texts.end(), rng);
-    const chart::PieceIndex index(std::vector<std::string_view>(texts.begin(), texts.end()));
+    const chart::ReadingIndex index(std::vector<std::string_view>(texts.begin(), texts.end()));
     for (int k = 0; k < 40; ++k) {
       const bool spent = k >= 20;
       if (k == 20) index.spend(index.workLeft());
@@ -212,17 +212,17 @@ TEST(ReadsAs, PieceIndexOffersTheTextsAFormReadsAs) {
       const auto reading = index.reading(f, [&](uint32_t i) { return offered.insert(i), false; });
       for (uint32_t i = 0; i < texts.size(); ++i)
         if (chart::readsAs(f, texts[i])) reads.insert(i);
-      unfinished += reading == chart::PieceIndex::Reading::unknown;
+      unfinished += reading == chart::ReadingIndex::Reading::unknown;
       // A lookup whose form's first piece begins few texts (or which is a
       // whole text) reads them within its own free steps: it finishes.
       const std::string_view head = std::string_view(f).substr(0, f.find(kDots));
       const auto few = std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
         return f.find(kDots) == std::string::npos ? t == f : t.starts_with(head);
       });
-      const bool mayStop = spent && 2 * uint64_t(few) + 1 > chart::PieceIndex::kLookupFree;
-      EXPECT_EQ(reading, mayStop && reading == chart::PieceIndex::Reading::unknown ? reading : chart::PieceIndex::Reading::none) << f;
+      const bool mayStop = spent && 2 * uint64_t(few) + 1 > chart::ReadingIndex::kLookupFree;
+      EXPECT_EQ(reading, mayStop && reading == chart::ReadingIndex::Reading::unknown ? reading : chart::ReadingIndex::Reading::none) << f;
       EXPECT_TRUE(std::includes(reads.begin(), reads.end(), offered.begin(), offered.end())) << f;
-      if (reading == chart::PieceIndex::Reading::none) EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
+      if (reading == chart::ReadingIndex::Reading::none) EXPECT_EQ(offered, reads) << "round " << round << ": " << f;
       const bool any = index.anyReading(f, [](uint32_t) { return true; });
       EXPECT_TRUE(any == !reads.empty() || (spent && any)) << f;
     }

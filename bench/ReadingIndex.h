@@ -39,15 +39,15 @@ namespace quorl::chart {
 //
 // The texts' bytes are read in place and must outlive the index; the order
 // from the end and the grams are made on first need.
-class PieceIndex {
+class ReadingIndex {
  public:
-  explicit PieceIndex(std::vector<std::string_view> texts);
+  explicit ReadingIndex(std::vector<std::string_view> texts);
   // The same where the caller has the texts in order of their bytes from
   // the front already (equal texts in any order).
-  PieceIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder);
-  ~PieceIndex();
-  PieceIndex(const PieceIndex&) = delete;
-  PieceIndex& operator=(const PieceIndex&) = delete;
+  ReadingIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder);
+  ~ReadingIndex();
+  ReadingIndex(const ReadingIndex&) = delete;
+  ReadingIndex& operator=(const ReadingIndex&) = delete;
 
   // Calls found(k) for texts k that form f reads as until it answers true
   // (a text may be offered more than once). `found`: found answered true;

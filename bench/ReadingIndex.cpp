@@ -1,9 +1,9 @@
-// Which texts a drawn form reads as (PieceIndex.h).
+// Which texts a drawn form reads as (ReadingIndex.h).
 //
 //   Grams            the places of the texts by the bytes that stand
 //                    there, and the places holding a piece
-//   PieceIndex       the two sorted orders, the allowance, the lookup
-#include "bench/PieceIndex.h"
+//   ReadingIndex       the two sorted orders, the allowance, the lookup
+#include "bench/ReadingIndex.h"
 
 #include <algorithm>
 #include <bit>
@@ -69,7 +69,7 @@ uint64_t packed(std::string_view bytes) {
 // takes a smaller beginning, and a step between equal texts (the front
 // parent alone) goes to an earlier one in the front order: no step comes
 // back.
-struct PieceIndex::Grams {
+struct ReadingIndex::Grams {
   struct Place {
     uint64_t gram;
     uint32_t text, at;
@@ -211,9 +211,9 @@ struct PieceIndex::Grams {
 // ---------------------------------------------------------------------------
 // The index
 
-PieceIndex::PieceIndex(std::vector<std::string_view> texts) : PieceIndex(texts, sortedOrder(texts, false)) {}
+ReadingIndex::ReadingIndex(std::vector<std::string_view> texts) : ReadingIndex(texts, sortedOrder(texts, false)) {}
 
-PieceIndex::PieceIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder)
+ReadingIndex::ReadingIndex(std::vector<std::string_view> texts, std::vector<uint32_t> frontOrder)
     : texts_(std::move(texts)), frontOrder_(std::move(frontOrder)), frontRank_(texts_.size()) {
   for (uint32_t k = 0; k < frontOrder_.size(); ++k) frontRank_[frontOrder_[k]] = k;
   const uint64_t count = std::max<uint64_t>(texts_.size(), 1);
@@ -221,17 +221,17 @@ PieceIndex::PieceIndex(std::vector<std::string_view> texts, std::vector<uint32_t
   most_ = left_ = share_ * count;
 }
 
-PieceIndex::~PieceIndex() = default;
+ReadingIndex::~ReadingIndex() = default;
 
-void PieceIndex::earn() const { left_ = std::min(most_, left_ + share_); }
+void ReadingIndex::earn() const { left_ = std::min(most_, left_ + share_); }
 
-bool PieceIndex::spend(uint64_t work) const {
+bool ReadingIndex::spend(uint64_t work) const {
   if (left_ < work) return false;
   left_ -= work;
   return true;
 }
 
-const std::vector<uint32_t>& PieceIndex::backOrder() const {
+const std::vector<uint32_t>& ReadingIndex::backOrder() const {
   if (!backMade_) {
     backMade_ = true;
     // Each text's bytes reversed, one after another: the order from the
@@ -245,7 +245,7 @@ const std::vector<uint32_t>& PieceIndex::backOrder() const {
   return backOrder_;
 }
 
-const PieceIndex::Grams& PieceIndex::grams() const {
+const ReadingIndex::Grams& ReadingIndex::grams() const {
   if (!grams_) {
     grams_ = std::make_unique<Grams>(texts_, frontOrder_, backOrder(), frontRank_, backRank_);
     mark_.assign(texts_.size(), 0);
@@ -268,13 +268,13 @@ std::pair<uint32_t, uint32_t> runOf(const std::vector<uint32_t>& order, const Te
 
 // A piece every text begins with (the first and the last in the order do)
 // is every text's: no halving.
-std::pair<uint32_t, uint32_t> PieceIndex::frontRun(std::string_view head) const {
+std::pair<uint32_t, uint32_t> ReadingIndex::frontRun(std::string_view head) const {
   const auto all = static_cast<uint32_t>(frontOrder_.size());
   if (all > 0 && texts_[frontOrder_.front()].starts_with(head) && texts_[frontOrder_.back()].starts_with(head)) return {0, all};
   return runOf(frontOrder_, [&](uint32_t k) { return texts_[k]; }, head);
 }
 
-std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
+std::pair<uint32_t, uint32_t> ReadingIndex::backRun(std::string_view tail) const {
   const std::vector<uint32_t>& order = backOrder();
   const auto all = static_cast<uint32_t>(order.size());
   if (all > 0 && texts_[order.front()].ends_with(tail) && texts_[order.back()].ends_with(tail)) return {0, all};
@@ -296,7 +296,7 @@ std::pair<uint32_t, uint32_t> PieceIndex::backRun(std::string_view tail) const {
 // are read. Every text f reads as is in every set, so no text it reads as
 // is left out, and a lookup costs what the two smallest sets number, times
 // the grams.
-PieceIndex::Reading PieceIndex::reading(std::string_view f, const Found& found) const {
+ReadingIndex::Reading ReadingIndex::reading(std::string_view f, const Found& found) const {
   free_ = kLookupFree;
   // A step of the lookup: its own first, then the allowance's.
   const auto spend = [this](uint64_t work) {
