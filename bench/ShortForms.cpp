@@ -13,7 +13,8 @@ namespace quorl::chart {
 // A reader takes "AMD EPYC 9…)" for "Amd Epyc 9654 … slot 13)" as well:
 // every cut form is read again with letter case ignored, through the names
 // folded (A-Z as a-z: their own NameParts, whose piece index finds what a
-// form reads as), and made anew where it reads as another name. Texts
+// form reads as) where its reading by its bytes does not answer that, and
+// made anew where it reads as another name. Texts
 // equal once folded read as one name. Where no text holds a capital,
 // folding changes none: nothing is folded or indexed.
 struct ShortForms::Folded {
@@ -66,11 +67,12 @@ std::string inCase(std::string_view t, std::string_view folded, std::string_view
   return out.append(kEllipsis).append(t.substr(t.size() - tail));
 }
 
-// Whether f holds a letter, which folding takes for another ('A'-'Z', 'a'-'z').
+// Whether f holds a letter: a byte that folding takes for its other case
+// (the byte 32 apart), where it takes every other byte for itself alone.
 bool holdsLetter(std::string_view f) {
   return std::any_of(f.begin(), f.end(), [](char c) {
-    const uint8_t l = textkeys::fold(static_cast<uint8_t>(c));
-    return l >= 'a' && l <= 'z';
+    const auto b = static_cast<uint8_t>(c);
+    return textkeys::fold(b) == textkeys::fold(b ^ 0x20);
   });
 }
 
