@@ -84,13 +84,15 @@ ShortForms::~ShortForms() = default;
 std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& measure) const {
   if (!folded_->any()) return parts_->forms(room, measure);
   // Each cut form is read again, case ignored, and made anew where it reads
-  // as another name (a whole text reads as itself alone). Where the form's
-  // reading by its bytes answers that, it is not looked up again: a form
-  // that does not tell its text apart by its bytes reads as another text
-  // (or its reading is unknown), and case ignored as that text too, unless
-  // the two are equal once folded (its text has a twin); a form without
-  // letters reads, case ignored, as the texts it reads as by its bytes.
-  // Copies of a text take the form made for the first of them.
+  // as another name (a whole text reads as itself alone). Where its reading
+  // by its bytes answers that, it is not looked up again. A form without
+  // letters reads, case ignored, as the texts it reads as by its bytes. A
+  // form the byte rule did not tell apart (it reads as another text, could
+  // not be read within the allowance, or no telling form fits) is not made
+  // anew: a form told apart case ignored is told apart by its bytes
+  // wherever no other text is equal to its own once folded (a twin), and
+  // the byte rule found none. It stays as the room allows, its reading
+  // alike. Copies of a text take the form made for the first of them.
   const uint32_t D = parts_->distinctCount();
   std::vector<std::string> forms(lengths_.size());
   std::vector<uint8_t> made(D, 0);
