@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "ux/core/UXApplication.h"
 #include "ux/core/UXViewDriver.h"
@@ -12,19 +13,25 @@ namespace quorl::chart {
 // A reader takes "AMD EPYC 9…)" for "Amd Epyc 9654 … slot 13)" as well:
 // every cut form is read again with letter case ignored, through the names
 // folded (A-Z as a-z: their own NameParts, whose piece index finds what a
-// form reads as), and made anew where it reads as another name. Texts
+// form reads as) where its reading by its bytes does not answer that, and
+// made anew where it reads as another name. Texts
 // equal once folded read as one name. Where no text holds a capital,
 // folding changes none: nothing is folded or indexed.
 struct ShortForms::Folded {
   std::vector<std::string> texts;             // by distinct text, folded; none without a capital
   mutable std::unique_ptr<NameParts> parts;   // of the texts folded, made on first need
+  std::vector<uint8_t> twinned;               // by distinct text: another is equal to it folded
 
   explicit Folded(const std::vector<std::string_view>& views) {
     const bool capitals = std::any_of(views.begin(), views.end(), [](std::string_view v) {
       return std::any_of(v.begin(), v.end(), [](char c) { return textkeys::fold(static_cast<uint8_t>(c)) != static_cast<uint8_t>(c); });
     });
-    if (capitals)
-      for (const std::string_view v : views) texts.push_back(textkeys::folded(v));
+    if (!capitals) return;
+    for (const std::string_view v : views) texts.push_back(textkeys::folded(v));
+    std::unordered_map<std::string_view, uint32_t> firstOf;
+    twinned.assign(texts.size(), 0);
+    for (uint32_t d = 0; d < texts.size(); ++d)
+      if (const auto [it, added] = firstOf.try_emplace(texts[d], d); !added) twinned[d] = twinned[it->second] = 1;
   }
   bool any() const { return !texts.empty(); }
   const NameParts& names() const {
@@ -60,18 +67,34 @@ std::string inCase(std::string_view t, std::string_view folded, std::string_view
   return out.append(kEllipsis).append(t.substr(t.size() - tail));
 }
 
+// Whether f holds a letter: a byte that folding takes for its other case
+// (the byte 32 apart), where it takes every other byte for itself alone.
+bool holdsLetter(std::string_view f) {
+  return std::any_of(f.begin(), f.end(), [](char c) {
+    const auto b = static_cast<uint8_t>(c);
+    return textkeys::fold(b) == textkeys::fold(b ^ 0x20);
+  });
+}
+
 }  // namespace
 
 ShortForms::ShortForms() = default;
 ShortForms::~ShortForms() = default;
 
 std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& measure) const {
-  std::vector<std::string> forms = parts_->forms(room, measure);
-  if (!folded_->any()) return forms;
+  if (!folded_->any()) return parts_->forms(room, measure);
   // Each cut form is read again, case ignored, and made anew where it reads
-  // as another name (a whole text reads as itself alone). Copies of a text
-  // take the form made for the first of them.
+  // as another name (a whole text reads as itself alone). Where its reading
+  // by its bytes answers that, it is not looked up again. A form without
+  // letters reads, case ignored, as the texts it reads as by its bytes. A
+  // form the byte rule did not tell apart (it reads as another text, could
+  // not be read within the allowance, or no telling form fits) is not made
+  // anew: a form told apart case ignored is told apart by its bytes
+  // wherever no other text is equal to its own once folded (a twin), and
+  // the byte rule found none. It stays as the room allows, its reading
+  // alike. Copies of a text take the form made for the first of them.
   const uint32_t D = parts_->distinctCount();
+  std::vector<std::string> forms(lengths_.size());
   std::vector<uint8_t> made(D, 0);
   std::vector<uint32_t> firstOf(D, 0);
   for (uint32_t i = 0; i < forms.size(); ++i) {
@@ -81,7 +104,11 @@ std::vector<std::string> ShortForms::formsAt(int64_t room, const TextMeasure& me
       continue;
     }
     made[d] = 1, firstOf[d] = i;
-    if (findCut(forms[i]) == std::string_view::npos || !folded_->readsAsOther(forms[i], d, true)) continue;
+    NameParts::Form byBytes = parts_->formOf(i, room, measure);
+    forms[i] = std::move(byBytes.text);
+    if (findCut(forms[i]) == std::string_view::npos) continue;
+    if (byBytes.told ? !holdsLetter(forms[i]) : !folded_->twinned[d]) continue;
+    if (!folded_->readsAsOther(forms[i], d, true)) continue;
     // Made among the names folded, where their partings are, in the text's
     // own letters where that fits; else among the text's own recipes.
     const NameParts::Form f = folded_->names().formOf(d, room, measure);
