@@ -18,6 +18,58 @@ bool endsWithEllipsis(std::string_view t) {
 }
 
 
+// Items (or tails) by a hash of their key, in one array: a node-based map
+// costs an allocation and a cache miss an item, and a set holds thousands.
+// The caller tells an entry's key from another's of the same hash.
+class HashedItems {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  template <typename Same>
+  uint32_t find(uint64_t hash, const Same& same) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask; slots_[s].item != kNone; s = (s + 1) & mask)
+      if (slots_[s].hash == hash && same(slots_[s].item)) return slots_[s].item;
+    return kNone;
+  }
+  // Adds an entry whose key is not held yet.
+  void add(uint64_t hash, uint32_t item) {
+    if ((count_ + 1) * 2 > slots_.size()) {
+      std::vector<Slot> old(slots_.size() * 2);
+      old.swap(slots_);
+      for (const Slot& slot : old)
+        if (slot.item != kNone) place(slot);
+    }
+    place({hash, item});
+    ++count_;
+  }
+  void clear() {
+    slots_.assign(16, Slot{});
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t item = kNone;
+  };
+  void place(const Slot& slot) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = slot.hash & mask;
+    while (slots_[s].item != kNone) s = (s + 1) & mask;
+    slots_[s] = slot;
+  }
+  std::vector<Slot> slots_ = std::vector<Slot>(16);
+  size_t count_ = 0;
+};
+
+uint64_t hashOfIds(const uint32_t* ids, uint32_t n) {
+  uint64_t h = 0;
+  for (uint32_t k = 0; k < n; ++k) h = (h ^ ids[k]) * 0x9E3779B97F4A7C15ull;
+  return mix(h);
+}
+
+uint64_t hashOfText(std::string_view text) { return mix(std::hash<std::string_view>()(text)); }
+
 // Distinct texts of one kind of part, id 0 the empty one. The texts live in
 // a deque, so that the views of them stay where they are as it grows.
 struct KindTexts {
@@ -133,11 +185,13 @@ struct LabelSet::Data {
     int64_t width = -1;
   };
   std::deque<Label> labels;  // by item; a deque, so that views of the wholes stay valid
-  std::unordered_map<std::string, uint32_t> itemOf;  // by its parts' ids, their bytes one after another
+  HashedItems itemOf;  // by its parts' ids
   // Worked out by settle() once items were added: how many items have each
-  // whole text, and by item whether another of other parts has the same,
-  // so that every text drawn for the one reads as the other (its twin).
-  std::unordered_map<std::string_view, uint32_t> wholeCount;
+  // whole text (by the first item of it), and by item whether another of
+  // other parts has the same, so that every text drawn for the one reads
+  // as the other (its twin).
+  HashedItems firstOfWhole;
+  std::vector<uint32_t> wholeCount;  // by item, of the first of its whole text
   std::vector<uint8_t> twin;
   // The items holding each tail, and by item its tail (kNone: it has none).
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -171,26 +225,44 @@ struct LabelSet::Data {
       for (size_t i = 1; i < labels.size() && !tells; ++i) tells = parts[i * kinds + k] != parts[k];
       kindTexts[k].tells = tells;
     }
-    wholeCount.clear();
-    for (const Label& label : labels) ++wholeCount[label.whole];
+    firstOfWhole.clear();
+    wholeCount.assign(labels.size(), 0);
+    std::vector<uint32_t> first(labels.size());
+    for (uint32_t item = 0; item < labels.size(); ++item) {
+      const std::string_view text = whole(item);
+      const uint64_t h = hashOfText(text);
+      first[item] = firstOfWhole.find(h, [&](uint32_t e) { return whole(e) == text; });
+      if (first[item] == HashedItems::kNone) firstOfWhole.add(h, first[item] = item);
+      ++wholeCount[first[item]];
+    }
     twin.clear();
-    for (const Label& label : labels) twin.push_back(wholeCount[label.whole] > 1);
+    for (uint32_t item = 0; item < labels.size(); ++item) twin.push_back(wholeCount[first[item]] > 1);
     holders.clear();
     tailOf.assign(labels.size(), kNone);
     if (oneFormFrom < kinds) {
-      std::unordered_map<std::string, uint32_t> tails;
+      HashedItems tails;
+      const uint32_t n = kinds - oneFormFrom;
       for (uint32_t item = 0; item < labels.size(); ++item) {
         const uint32_t* tail = &parts[size_t{item} * kinds + oneFormFrom];
-        const uint32_t n = kinds - oneFormFrom;
         if (std::all_of(tail, tail + n, [](uint32_t id) { return id == 0; })) continue;
-        const auto [it, added] =
-            tails.try_emplace(std::string(reinterpret_cast<const char*>(tail), n * sizeof(uint32_t)),
-                              static_cast<uint32_t>(holders.size()));
-        if (added) holders.emplace_back();
-        holders[it->second].push_back(item);
-        tailOf[item] = it->second;
+        const uint64_t h = hashOfIds(tail, n);
+        uint32_t t = tails.find(h, [&](uint32_t e) {
+          return std::equal(tail, tail + n, &parts[size_t{holders[e].front()} * kinds + oneFormFrom]);
+        });
+        if (t == HashedItems::kNone) {
+          tails.add(h, t = static_cast<uint32_t>(holders.size()));
+          holders.emplace_back();
+        }
+        holders[t].push_back(item);
+        tailOf[item] = t;
       }
     }
+  }
+
+  // How many items have the whole text `text`.
+  uint32_t countOfWhole(std::string_view text) const {
+    const uint32_t e = firstOfWhole.find(hashOfText(text), [&](uint32_t e) { return whole(e) == text; });
+    return e == HashedItems::kNone ? 0 : wholeCount[e];
   }
 
   const NameParts& wholes() {
@@ -213,8 +285,7 @@ struct LabelSet::Data {
   // mark reads as the item of that whole text alone.
   bool readsAsOther(std::string_view form, uint32_t item) {
     if (findCut(form) != std::string_view::npos) return wholes().readsAsOther(form, item);
-    const auto it = wholeCount.find(form);
-    return it != wholeCount.end() && it->second > (whole(item) == form ? 1u : 0u);
+    return countOfWhole(form) > (whole(item) == form ? 1u : 0u);
   }
 
   // How a part is shown in a form.
@@ -502,10 +573,10 @@ uint32_t LabelSet::add(std::span<const std::string_view> parts) {
   std::vector<uint32_t> more;  // more kinds than that
   uint32_t* id = d.kinds <= 8 ? ids : (more.assign(d.kinds, 0), more.data());
   for (uint32_t k = 0; k < d.kinds && k < parts.size(); ++k) id[k] = d.kindTexts[k].idFor(parts[k]);
-  thread_local std::string key;
-  key.assign(reinterpret_cast<const char*>(id), d.kinds * sizeof(uint32_t));
-  const auto it = d.itemOf.find(key);
-  if (it != d.itemOf.end()) return it->second;
+  const uint64_t h = hashOfIds(id, d.kinds);
+  const uint32_t known =
+      d.itemOf.find(h, [&](uint32_t e) { return std::equal(id, id + d.kinds, &d.parts[size_t{e} * d.kinds]); });
+  if (known != HashedItems::kNone) return known;
   std::string whole;
   bool any = false;
   for (uint32_t k = 0; k < d.kinds; ++k) {
@@ -515,7 +586,7 @@ uint32_t LabelSet::add(std::span<const std::string_view> parts) {
     any = true;
   }
   const auto item = static_cast<uint32_t>(d.labels.size());
-  d.itemOf.emplace(key, item);
+  d.itemOf.add(h, item);
   d.labels.push_back(Data::Label{std::move(whole), std::nullopt});
   d.parts.insert(d.parts.end(), id, id + d.kinds);
   d.settled = false;
