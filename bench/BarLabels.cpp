@@ -57,20 +57,25 @@ int64_t BarLabels::widestLabel(const TextMeasure& measure) {
   const TextMeasure alone{measure.size, measure.perChar};
   // Each distinct text measured once, by id; a label's sum its parts'
   // widths and the joints between them. One pass over the rows, in a
-  // tight loop: the rows are many, their texts few.
-  std::vector<int64_t> widths(texts_.size());
-  for (size_t id = 1; id < texts_.size(); ++id) widths[id] = alone.widthOf(texts_[id].text());
+  // tight loop: the rows are many, their texts few. By kind and id, a
+  // text's width after its kind's joint (0 for none), so that a label
+  // whose first part is there sums without a branch.
+  const size_t T = texts_.size();
   int64_t jointWidths[kKinds];
   for (uint32_t k = 0; k < kKinds; ++k) jointWidths[k] = alone.widthOf(joints()[k]);
+  std::vector<int64_t> after(kKinds * T, 0);
+  for (size_t id = 1; id < T; ++id) {
+    const int64_t width = alone.widthOf(texts_[id].text());
+    for (uint32_t k = 0; k < kKinds; ++k) after[k * T + id] = width + jointWidths[k];
+  }
   const auto sumOf = [&](const Row& row) {
-    int64_t sum = 0, lead = -1;  // lead: the joint of the first part, not drawn
-    for (uint32_t k = 0; k < kKinds; ++k) {
-      const uint32_t id = row.part[k];
-      if (id == 0) continue;
-      sum += widths[id] + jointWidths[k];
-      if (lead < 0) lead = jointWidths[k];
-    }
-    return lead < 0 ? 0 : sum - lead;
+    int64_t sum = 0;
+    for (uint32_t k = 0; k < kKinds; ++k) sum += after[k * T + row.part[k]];
+    if (row.part[0] != 0) return sum - jointWidths[0];
+    // Its first part the first kind it has: no joint before it.
+    for (uint32_t k = 1; k < kKinds; ++k)
+      if (row.part[k] != 0) return sum - jointWidths[k];
+    return int64_t{0};
   };
   // The labels within a pixel a piece of the widest, measured whole: as
   // many as a few (each distinct one kept as the pass goes, those the
