@@ -192,6 +192,8 @@ struct LabelSet::Data {
   // as the other (its twin).
   HashedItems firstOfWhole;
   std::vector<uint32_t> wholeCount;  // by item, of the first of its whole text
+  std::vector<uint32_t> wholeAt;     // by item, its whole text's index among the distinct ones
+  std::vector<uint32_t> firstItems;  // by that index, the first item of the text
   std::vector<uint8_t> twin;
   // The items holding each tail, and by item its tail (kNone: it has none).
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -227,16 +229,22 @@ struct LabelSet::Data {
     }
     firstOfWhole.clear();
     wholeCount.assign(labels.size(), 0);
-    std::vector<uint32_t> first(labels.size());
+    wholeAt.assign(labels.size(), 0);
+    firstItems.clear();
     for (uint32_t item = 0; item < labels.size(); ++item) {
       const std::string_view text = whole(item);
       const uint64_t h = hashOfText(text);
-      first[item] = firstOfWhole.find(h, [&](uint32_t e) { return whole(e) == text; });
-      if (first[item] == HashedItems::kNone) firstOfWhole.add(h, first[item] = item);
-      ++wholeCount[first[item]];
+      uint32_t first = firstOfWhole.find(h, [&](uint32_t e) { return whole(e) == text; });
+      if (first == HashedItems::kNone) {
+        firstOfWhole.add(h, first = item);
+        wholeAt[item] = static_cast<uint32_t>(firstItems.size());
+        firstItems.push_back(item);
+      }
+      wholeAt[item] = wholeAt[first];
+      ++wholeCount[first];
     }
     twin.clear();
-    for (uint32_t item = 0; item < labels.size(); ++item) twin.push_back(wholeCount[first[item]] > 1);
+    for (uint32_t item = 0; item < labels.size(); ++item) twin.push_back(wholeCount[firstItems[wholeAt[item]]] > 1);
     holders.clear();
     tailOf.assign(labels.size(), kNone);
     if (oneFormFrom < kinds) {
@@ -265,11 +273,13 @@ struct LabelSet::Data {
     return e == HashedItems::kNone ? 0 : wholeCount[e];
   }
 
+  // The index of the distinct wholes (an item's text there: wholeAt).
   const NameParts& wholes() {
     if (!wholeNames) {
+      settle();
       std::vector<std::string_view> views;
-      for (const Label& label : labels) views.push_back(label.whole);
-      wholeNames = std::make_unique<NameParts>(views);
+      for (const uint32_t item : firstItems) views.push_back(whole(item));
+      wholeNames = std::make_unique<NameParts>(views, true);
     }
     return *wholeNames;
   }
@@ -284,7 +294,7 @@ struct LabelSet::Data {
   // Whether a form reads as an item other than `item`: one without a cut
   // mark reads as the item of that whole text alone.
   bool readsAsOther(std::string_view form, uint32_t item) {
-    if (findCut(form) != std::string_view::npos) return wholes().readsAsOther(form, item);
+    if (findCut(form) != std::string_view::npos) return wholes().readsAsOther(form, wholeAt[item]);
     return countOfWhole(form) > (whole(item) == form ? 1u : 0u);
   }
 
@@ -373,10 +383,12 @@ struct LabelSet::Data {
     return b.width;
   }
   const Beginning& ownsBeginning(uint32_t item, uint32_t j, const std::string& before) {
+    const NameParts& all = wholes();
     Beginning& b = beginnings[before];
     if (b.owns >= 0) return b;
     b.owns = 1;
-    for (uint32_t e : wholes().beginningWith(before)) {
+    for (uint32_t d : all.beginningWith(before)) {
+      const uint32_t e = firstItems[d];
       for (uint32_t k = 0; k < kinds && b.owns; ++k)
         if (k < j ? parts[e * kinds + k] != parts[item * kinds + k] : k > j && parts[e * kinds + k] != 0) b.owns = 0;
       if (!b.owns) break;
@@ -482,7 +494,7 @@ struct LabelSet::Data {
     }
     // The whole text's own form tells an item of one kept part; one of
     // more it may cut anywhere, the series and level before the machine.
-    NameParts::Form f = wholes().formOf(item, R, m);
+    NameParts::Form f = wholes().formOf(wholeAt[item], R, m);
     const bool told = f.told && m.widthOf(f.text) <= R && kept.size() <= 1;
     return {std::move(f.text), told, false, {}};
   }
@@ -499,7 +511,7 @@ struct LabelSet::Data {
     // Not told: does any room tell it? One wide enough for every form of
     // the whole text, ellipses and all.
     const auto any = [&] { return 2 * (wholeWidth(item, m) + m.widthOf(kEllipsis)) + 64; };
-    if (twin[item] || (!made.told && !wholes().formOf(item, any(), m).told)) label.told = Told::alike;
+    if (twin[item] || (!made.told && !wholes().formOf(wholeAt[item], any(), m).told)) label.told = Told::alike;
     return made;
   }
 
@@ -538,18 +550,24 @@ struct LabelSet::Data {
     }
     if (drawn.size() < 2) return;
     std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // An item whose own tail is the one tried keeps its own form, which
+    // fits and tells.
     std::vector<std::string> forms(cut.size());
+    std::vector<uint8_t> own(cut.size());
     for (const auto& [width, c] : drawn) {
       bool fits = true;
       for (size_t k = 0; k < cut.size() && fits; ++k) {
+        own[k] = sameTail(cut[k].pieces, cut[c].pieces);
+        if (own[k]) continue;
         std::vector<Piece> pieces = cut[k].pieces;
         std::copy(cut[c].pieces.begin() + oneFormFrom, cut[c].pieces.end(), pieces.begin() + oneFormFrom);
         forms[k] = compose(cut[k].item, pieces);
         fits = m.widthOf(forms[k]) <= R;
       }
-      for (size_t k = 0; k < cut.size() && fits; ++k) fits = tells(cut[k].item, forms[k]);
+      for (size_t k = 0; k < cut.size() && fits; ++k) fits = own[k] || tells(cut[k].item, forms[k]);
       if (!fits) continue;
-      for (size_t k = 0; k < cut.size(); ++k) labels[cut[k].item].form = FormMaker::made(std::move(forms[k]));
+      for (size_t k = 0; k < cut.size(); ++k)
+        if (!own[k]) labels[cut[k].item].form = FormMaker::made(std::move(forms[k]));
       return;
     }
   }
@@ -660,7 +678,7 @@ int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
     const std::string f = d.compose(item, d.shortestPieces(item, measure));
     if (d.tells(item, f)) need = std::min(need, measure.widthOf(f));
     if (need == INT64_MAX) {
-      const NameParts::Form own = d.wholes().shortest(item, measure);
+      const NameParts::Form own = d.wholes().shortest(d.wholeAt[item], measure);
       if (!own.told) return -1;
       need = measure.widthOf(own.text);
     }
