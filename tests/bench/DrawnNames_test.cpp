@@ -403,6 +403,13 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto alike = chart(machines, 800, 600);
   alike->rebuild();
   EXPECT_TRUE(expectBarsToldApart(*alike, 800, "alike").noted.empty());
+  // Then one two characters wider, drawn last: the hundred it leaves behind
+  // no longer stand for the widest, which is measured whole.
+  machines->replace(machines->contributions().adding(contribution("A machine whose name is long #10000", {{.bench = "b", .best = 9}})));
+  alike = chart(machines, 800, 600);
+  alike->rebuild();
+  const DrawnBars wider = expectBarsToldApart(*alike, 800, "wider");
+  EXPECT_EQ(wider.plotLeft, BM::plotLeft(gDriver->textWidth(wider.groups.at(0).back().whole.c_str(), BM::kRowTextSize)));
   // The widest label is of four parts, each shorter than a series of one.
   const std::string one = "Machine of a long name, number one", series(40, 's');
   auto parts = chart(dataSetOf({contribution(one.c_str(), {{.bench = "b", .target = "b", .opt = "O2", .arch = "x", .best = 5},
@@ -449,6 +456,12 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   auto one = chart(dataSetOf({tall}), 800, 600);
   EXPECT_NE(drawnTop(one).find("\"rows read alike\" "), std::string::npos);
   EXPECT_LE(one->barLabels().formsMade(), 16u);
+  // Rebuilt on the same rows, the group takes over its set and the forms
+  // made in it.
+  const uint64_t sets = one->barLabels().setsMade(), forms = one->barLabels().formsMade();
+  drawnTop(one);
+  EXPECT_EQ(one->barLabels().setsMade(), sets);
+  EXPECT_EQ(one->barLabels().formsMade(), forms);
 }
 
 // The README's sample at every width ("AMD Ryz…00 XTX" beside "AMD … XTX"
