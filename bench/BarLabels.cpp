@@ -110,8 +110,9 @@ int64_t BarLabels::widestLabel(const TextMeasure& measure) {
   };
   keepNear(0);
   // spilled: the widest sum of a row within the slack not kept for want of
-  // room; where it stays within, the widest sum and the slack stand.
-  int64_t most = 0, spilled = -1;
+  // room (none yet: the least there is); where it stays within, the widest
+  // sum and the slack stand.
+  int64_t most = 0, spilled = INT64_MIN;
   for (const Row& row : rows) {
     const int64_t sum = sumOf(row);
     if (sum < most - kSlack) continue;

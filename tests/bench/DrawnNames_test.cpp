@@ -34,6 +34,7 @@ namespace {
 
 using BM = chart::BarMetrics;
 using SM = chart::SummaryMetrics;
+const chart::TextMeasure kRowMeasure{BM::kRowTextSize, BM::kTextCharW};
 
 // A name's kind is its type: a String is no shown name but through the
 // one escape, a shown name is no drawn form but through a maker, and a
@@ -422,6 +423,16 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto first = chart(dataSetOf({contribution("c", {{.bench = "a", .target = wide.c_str(), .best = 5}, {.bench = "b", .best = 5}})}));
   first->rebuild();
   EXPECT_EQ(expectBarsToldApart(*first, 800, "first").plotLeft, BM::plotLeft(gDriver->textWidth(wide.c_str(), 11)));
+  // Rows given without a series: a label begins at its first part, no
+  // joint before it; one of no parts is no width.
+  for (const bool any : {true, false}) {
+    chart::BarLabels bare;
+    chart::BarLabels::Row row;
+    for (const auto& [kind, text] : {std::pair{chart::BarLabels::kArch, "x86-64"}, {chart::BarLabels::kMachine, "A machine"}})
+      if (any) row.part[kind] = bare.idOf(chart::ShownName::of(chart::RawName(S(text))));
+    bare.rows.push_back(row);
+    EXPECT_EQ(bare.widestLabel(kRowMeasure), any ? kRowMeasure.widthOf("x86-64  A machine") : 0);
+  }
 }
 
 // A draw makes the labels of the groups it reaches alone (the label column
