@@ -83,8 +83,10 @@ class BarLabels {
    private:
     friend class BarLabels;
     // The group's items, each its parts' texts, in an order of their own:
-    // the same for a group of the same items after a restart.
+    // the same for a group of the same items after a restart. Spelled
+    // from the set when first asked.
     std::string items_;
+    const std::string& items();
     struct Key {
       uint64_t generation = 0;
       int32_t begin = 0, end = 0;
@@ -142,6 +144,8 @@ class BarLabels {
   WidestKey widestKey_;
   int64_t widest_ = -1;
   std::vector<std::unique_ptr<Group>> groups_;  // the most recent last
+  template <typename PartsOf>
+  static std::string spelled(size_t count, const PartsOf& partsOf);
   size_t keptRows_ = 0;  // the rows of groups_
 };
 

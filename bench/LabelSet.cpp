@@ -18,6 +18,58 @@ bool endsWithEllipsis(std::string_view t) {
 }
 
 
+// Items (or tails) by a hash of their key, in one array: a node-based map
+// costs an allocation and a cache miss an item, and a set holds thousands.
+// The caller tells an entry's key from another's of the same hash.
+class HashedItems {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  template <typename Same>
+  uint32_t find(uint64_t hash, const Same& same) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = hash & mask; slots_[s].item != kNone; s = (s + 1) & mask)
+      if (slots_[s].hash == hash && same(slots_[s].item)) return slots_[s].item;
+    return kNone;
+  }
+  // Adds an entry whose key is not held yet.
+  void add(uint64_t hash, uint32_t item) {
+    if ((count_ + 1) * 2 > slots_.size()) {
+      std::vector<Slot> old(slots_.size() * 2);
+      old.swap(slots_);
+      for (const Slot& slot : old)
+        if (slot.item != kNone) place(slot);
+    }
+    place({hash, item});
+    ++count_;
+  }
+  void clear() {
+    slots_.assign(16, Slot{});
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t item = kNone;
+  };
+  void place(const Slot& slot) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = slot.hash & mask;
+    while (slots_[s].item != kNone) s = (s + 1) & mask;
+    slots_[s] = slot;
+  }
+  std::vector<Slot> slots_ = std::vector<Slot>(16);
+  size_t count_ = 0;
+};
+
+uint64_t hashOfIds(const uint32_t* ids, uint32_t n) {
+  uint64_t h = 0;
+  for (uint32_t k = 0; k < n; ++k) h = (h ^ ids[k]) * 0x9E3779B97F4A7C15ull;
+  return mix(h);
+}
+
+uint64_t hashOfText(std::string_view text) { return mix(std::hash<std::string_view>()(text)); }
+
 // Distinct texts of one kind of part, id 0 the empty one. The texts live in
 // a deque, so that the views of them stay where they are as it grows.
 struct KindTexts {
@@ -133,11 +185,15 @@ struct LabelSet::Data {
     int64_t width = -1;
   };
   std::deque<Label> labels;  // by item; a deque, so that views of the wholes stay valid
-  std::unordered_map<std::string, uint32_t> itemOf;  // by its parts' ids, their bytes one after another
+  HashedItems itemOf;  // by its parts' ids
   // Worked out by settle() once items were added: how many items have each
-  // whole text, and by item whether another of other parts has the same,
-  // so that every text drawn for the one reads as the other (its twin).
-  std::unordered_map<std::string_view, uint32_t> wholeCount;
+  // whole text (by the first item of it), and by item whether another of
+  // other parts has the same, so that every text drawn for the one reads
+  // as the other (its twin).
+  HashedItems firstOfWhole;
+  std::vector<uint32_t> wholeCount;  // by item, of the first of its whole text
+  std::vector<uint32_t> wholeAt;     // by item, its whole text's index among the distinct ones
+  std::vector<uint32_t> firstItems;  // by that index, the first item of the text
   std::vector<uint8_t> twin;
   // The items holding each tail, and by item its tail (kNone: it has none).
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -171,33 +227,59 @@ struct LabelSet::Data {
       for (size_t i = 1; i < labels.size() && !tells; ++i) tells = parts[i * kinds + k] != parts[k];
       kindTexts[k].tells = tells;
     }
-    wholeCount.clear();
-    for (const Label& label : labels) ++wholeCount[label.whole];
+    firstOfWhole.clear();
+    wholeCount.assign(labels.size(), 0);
+    wholeAt.assign(labels.size(), 0);
+    firstItems.clear();
+    for (uint32_t item = 0; item < labels.size(); ++item) {
+      const std::string_view text = whole(item);
+      const uint64_t h = hashOfText(text);
+      uint32_t first = firstOfWhole.find(h, [&](uint32_t e) { return whole(e) == text; });
+      if (first == HashedItems::kNone) {
+        firstOfWhole.add(h, first = item);
+        wholeAt[item] = static_cast<uint32_t>(firstItems.size());
+        firstItems.push_back(item);
+      }
+      wholeAt[item] = wholeAt[first];
+      ++wholeCount[first];
+    }
     twin.clear();
-    for (const Label& label : labels) twin.push_back(wholeCount[label.whole] > 1);
+    for (uint32_t item = 0; item < labels.size(); ++item) twin.push_back(wholeCount[firstItems[wholeAt[item]]] > 1);
     holders.clear();
     tailOf.assign(labels.size(), kNone);
     if (oneFormFrom < kinds) {
-      std::unordered_map<std::string, uint32_t> tails;
+      HashedItems tails;
+      const uint32_t n = kinds - oneFormFrom;
       for (uint32_t item = 0; item < labels.size(); ++item) {
         const uint32_t* tail = &parts[size_t{item} * kinds + oneFormFrom];
-        const uint32_t n = kinds - oneFormFrom;
         if (std::all_of(tail, tail + n, [](uint32_t id) { return id == 0; })) continue;
-        const auto [it, added] =
-            tails.try_emplace(std::string(reinterpret_cast<const char*>(tail), n * sizeof(uint32_t)),
-                              static_cast<uint32_t>(holders.size()));
-        if (added) holders.emplace_back();
-        holders[it->second].push_back(item);
-        tailOf[item] = it->second;
+        const uint64_t h = hashOfIds(tail, n);
+        uint32_t t = tails.find(h, [&](uint32_t e) {
+          return std::equal(tail, tail + n, &parts[size_t{holders[e].front()} * kinds + oneFormFrom]);
+        });
+        if (t == HashedItems::kNone) {
+          tails.add(h, t = static_cast<uint32_t>(holders.size()));
+          holders.emplace_back();
+        }
+        holders[t].push_back(item);
+        tailOf[item] = t;
       }
     }
   }
 
+  // How many items have the whole text `text`.
+  uint32_t countOfWhole(std::string_view text) const {
+    const uint32_t e = firstOfWhole.find(hashOfText(text), [&](uint32_t e) { return whole(e) == text; });
+    return e == HashedItems::kNone ? 0 : wholeCount[e];
+  }
+
+  // The index of the distinct wholes (an item's text there: wholeAt).
   const NameParts& wholes() {
     if (!wholeNames) {
+      settle();
       std::vector<std::string_view> views;
-      for (const Label& label : labels) views.push_back(label.whole);
-      wholeNames = std::make_unique<NameParts>(views);
+      for (const uint32_t item : firstItems) views.push_back(whole(item));
+      wholeNames = std::make_unique<NameParts>(views, true);
     }
     return *wholeNames;
   }
@@ -212,9 +294,8 @@ struct LabelSet::Data {
   // Whether a form reads as an item other than `item`: one without a cut
   // mark reads as the item of that whole text alone.
   bool readsAsOther(std::string_view form, uint32_t item) {
-    if (findCut(form) != std::string_view::npos) return wholes().readsAsOther(form, item);
-    const auto it = wholeCount.find(form);
-    return it != wholeCount.end() && it->second > (whole(item) == form ? 1u : 0u);
+    if (findCut(form) != std::string_view::npos) return wholes().readsAsOther(form, wholeAt[item]);
+    return countOfWhole(form) > (whole(item) == form ? 1u : 0u);
   }
 
   // How a part is shown in a form.
@@ -302,10 +383,12 @@ struct LabelSet::Data {
     return b.width;
   }
   const Beginning& ownsBeginning(uint32_t item, uint32_t j, const std::string& before) {
+    const NameParts& all = wholes();
     Beginning& b = beginnings[before];
     if (b.owns >= 0) return b;
     b.owns = 1;
-    for (uint32_t e : wholes().beginningWith(before)) {
+    for (uint32_t d : all.beginningWith(before)) {
+      const uint32_t e = firstItems[d];
       for (uint32_t k = 0; k < kinds && b.owns; ++k)
         if (k < j ? parts[e * kinds + k] != parts[item * kinds + k] : k > j && parts[e * kinds + k] != 0) b.owns = 0;
       if (!b.owns) break;
@@ -411,7 +494,7 @@ struct LabelSet::Data {
     }
     // The whole text's own form tells an item of one kept part; one of
     // more it may cut anywhere, the series and level before the machine.
-    NameParts::Form f = wholes().formOf(item, R, m);
+    NameParts::Form f = wholes().formOf(wholeAt[item], R, m);
     const bool told = f.told && m.widthOf(f.text) <= R && kept.size() <= 1;
     return {std::move(f.text), told, false, {}};
   }
@@ -428,7 +511,7 @@ struct LabelSet::Data {
     // Not told: does any room tell it? One wide enough for every form of
     // the whole text, ellipses and all.
     const auto any = [&] { return 2 * (wholeWidth(item, m) + m.widthOf(kEllipsis)) + 64; };
-    if (twin[item] || (!made.told && !wholes().formOf(item, any(), m).told)) label.told = Told::alike;
+    if (twin[item] || (!made.told && !wholes().formOf(wholeAt[item], any(), m).told)) label.told = Told::alike;
     return made;
   }
 
@@ -467,18 +550,24 @@ struct LabelSet::Data {
     }
     if (drawn.size() < 2) return;
     std::stable_sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    // An item whose own tail is the one tried keeps its own form, which
+    // fits and tells.
     std::vector<std::string> forms(cut.size());
+    std::vector<uint8_t> own(cut.size());
     for (const auto& [width, c] : drawn) {
       bool fits = true;
       for (size_t k = 0; k < cut.size() && fits; ++k) {
+        own[k] = sameTail(cut[k].pieces, cut[c].pieces);
+        if (own[k]) continue;
         std::vector<Piece> pieces = cut[k].pieces;
         std::copy(cut[c].pieces.begin() + oneFormFrom, cut[c].pieces.end(), pieces.begin() + oneFormFrom);
         forms[k] = compose(cut[k].item, pieces);
         fits = m.widthOf(forms[k]) <= R;
       }
-      for (size_t k = 0; k < cut.size() && fits; ++k) fits = tells(cut[k].item, forms[k]);
+      for (size_t k = 0; k < cut.size() && fits; ++k) fits = own[k] || tells(cut[k].item, forms[k]);
       if (!fits) continue;
-      for (size_t k = 0; k < cut.size(); ++k) labels[cut[k].item].form = FormMaker::made(std::move(forms[k]));
+      for (size_t k = 0; k < cut.size(); ++k)
+        if (!own[k]) labels[cut[k].item].form = FormMaker::made(std::move(forms[k]));
       return;
     }
   }
@@ -502,10 +591,10 @@ uint32_t LabelSet::add(std::span<const std::string_view> parts) {
   std::vector<uint32_t> more;  // more kinds than that
   uint32_t* id = d.kinds <= 8 ? ids : (more.assign(d.kinds, 0), more.data());
   for (uint32_t k = 0; k < d.kinds && k < parts.size(); ++k) id[k] = d.kindTexts[k].idFor(parts[k]);
-  thread_local std::string key;
-  key.assign(reinterpret_cast<const char*>(id), d.kinds * sizeof(uint32_t));
-  const auto it = d.itemOf.find(key);
-  if (it != d.itemOf.end()) return it->second;
+  const uint64_t h = hashOfIds(id, d.kinds);
+  const uint32_t known =
+      d.itemOf.find(h, [&](uint32_t e) { return std::equal(id, id + d.kinds, &d.parts[size_t{e} * d.kinds]); });
+  if (known != HashedItems::kNone) return known;
   std::string whole;
   bool any = false;
   for (uint32_t k = 0; k < d.kinds; ++k) {
@@ -515,7 +604,7 @@ uint32_t LabelSet::add(std::span<const std::string_view> parts) {
     any = true;
   }
   const auto item = static_cast<uint32_t>(d.labels.size());
-  d.itemOf.emplace(key, item);
+  d.itemOf.add(h, item);
   d.labels.push_back(Data::Label{std::move(whole), std::nullopt});
   d.parts.insert(d.parts.end(), id, id + d.kinds);
   d.settled = false;
@@ -589,7 +678,7 @@ int64_t LabelSet::tellingRoom(const TextMeasure& measure) {
     const std::string f = d.compose(item, d.shortestPieces(item, measure));
     if (d.tells(item, f)) need = std::min(need, measure.widthOf(f));
     if (need == INT64_MAX) {
-      const NameParts::Form own = d.wholes().shortest(item, measure);
+      const NameParts::Form own = d.wholes().shortest(d.wholeAt[item], measure);
       if (!own.told) return -1;
       need = measure.widthOf(own.text);
     }

@@ -34,6 +34,7 @@ namespace {
 
 using BM = chart::BarMetrics;
 using SM = chart::SummaryMetrics;
+const chart::TextMeasure kRowMeasure{BM::kRowTextSize, BM::kTextCharW};
 
 // A name's kind is its type: a String is no shown name but through the
 // one escape, a shown name is no drawn form but through a maker, and a
@@ -403,6 +404,13 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto alike = chart(machines, 800, 600);
   alike->rebuild();
   EXPECT_TRUE(expectBarsToldApart(*alike, 800, "alike").noted.empty());
+  // Then one two characters wider, drawn last: the hundred it leaves behind
+  // no longer stand for the widest, which is measured whole.
+  machines->replace(machines->contributions().adding(contribution("A machine whose name is long #10000", {{.bench = "b", .best = 9}})));
+  alike = chart(machines, 800, 600);
+  alike->rebuild();
+  const DrawnBars wider = expectBarsToldApart(*alike, 800, "wider");
+  EXPECT_EQ(wider.plotLeft, BM::plotLeft(gDriver->textWidth(wider.groups.at(0).back().whole.c_str(), BM::kRowTextSize)));
   // The widest label is of four parts, each shorter than a series of one.
   const std::string one = "Machine of a long name, number one", series(40, 's');
   auto parts = chart(dataSetOf({contribution(one.c_str(), {{.bench = "b", .target = "b", .opt = "O2", .arch = "x", .best = 5},
@@ -415,6 +423,16 @@ TEST_F(DrawnNames, ASlicedChartHasOneLabelColumn) {
   auto first = chart(dataSetOf({contribution("c", {{.bench = "a", .target = wide.c_str(), .best = 5}, {.bench = "b", .best = 5}})}));
   first->rebuild();
   EXPECT_EQ(expectBarsToldApart(*first, 800, "first").plotLeft, BM::plotLeft(gDriver->textWidth(wide.c_str(), 11)));
+  // Rows given without a series: a label begins at its first part, no
+  // joint before it; one of no parts is no width.
+  for (const bool any : {true, false}) {
+    chart::BarLabels bare;
+    chart::BarLabels::Row row;
+    for (const auto& [kind, text] : {std::pair{chart::BarLabels::kArch, "x86-64"}, {chart::BarLabels::kMachine, "A machine"}})
+      if (any) row.part[kind] = bare.idOf(chart::ShownName::of(chart::RawName(S(text))));
+    bare.rows.push_back(row);
+    EXPECT_EQ(bare.widestLabel(kRowMeasure), any ? kRowMeasure.widthOf("x86-64  A machine") : 0);
+  }
 }
 
 // A draw makes the labels of the groups it reaches alone (the label column
@@ -449,6 +467,12 @@ TEST_F(DrawnNames, ADrawMakesLabelsForTheGroupsInSightAlone) {
   auto one = chart(dataSetOf({tall}), 800, 600);
   EXPECT_NE(drawnTop(one).find("\"rows read alike\" "), std::string::npos);
   EXPECT_LE(one->barLabels().formsMade(), 16u);
+  // Rebuilt on the same rows, the group takes over its set and the forms
+  // made in it.
+  const uint64_t sets = one->barLabels().setsMade(), forms = one->barLabels().formsMade();
+  drawnTop(one);
+  EXPECT_EQ(one->barLabels().setsMade(), sets);
+  EXPECT_EQ(one->barLabels().formsMade(), forms);
 }
 
 // The README's sample at every width ("AMD Ryz…00 XTX" beside "AMD … XTX"
