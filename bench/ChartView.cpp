@@ -581,9 +581,9 @@ void ChartView::rebuild() {
   };
   const auto noFetch = [](const Match&) {};
 
-  // The heat map is told what each listed row is made of, and says which
-  // setting each gets (with its machine when two machines measured the same
-  // thing).
+  // The heat map is told what each listed row is made of, and once the rows
+  // are made says which setting each gets (with its machine when two
+  // machines measured the same thing).
   HeatMap::Made& made = cache.made;
   for (auto* list : {&made.benches, &made.series, &made.settings, &made.levels, &made.machines}) list->clear();
   made.contributions.clear();
@@ -607,8 +607,6 @@ void ChartView::rebuild() {
         made.owner.push_back(m.owner);
       },
       noFetch);
-  heatMap->settle(made);
-  for (auto* list : {&made.group, &made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
   // The label parts come from the matches too, before the rows are made.
   settleRowLabels(rowStart, matches, sorted);
 
@@ -618,7 +616,6 @@ void ChartView::rebuild() {
     listed = cache.listed;
     listed->removeAll();
   }
-  uint32_t k = 0;  // among the listed rows
   double largest = 0.0;  // the largest value shown
   // The runs lie scattered in memory: each is fetched some rows ahead.
   const auto fetchRun = [&](const Match& m) {
@@ -632,7 +629,7 @@ void ChartView::rebuild() {
     auto row = make<ChartRow>();
     row->bench = names[g];
     row->series = config.series;
-    row->setting = *made.setting[k++];
+    row->setting = config.setting;
     row->machineText = owner.machine;
     row->contribution = owner.contribution;
     row->value = m.value;
@@ -672,6 +669,10 @@ void ChartView::rebuild() {
   std::vector<Match>().swap(matches);
   std::vector<uint32_t>().swap(sorted);
   std::vector<uint32_t>().swap(untimed);
+  heatMap->settle(made);
+  for (auto* list : {&made.group, &made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
+  for (uint32_t k = 0; k < made.setting.size(); ++k)
+    static_cast<ChartRow*>(listed->get(k).get())->setting = *made.setting[k];
   std::vector<const Ref<String>*>().swap(made.setting);
   layOutGroups(rowStart);
   largest_ = {rebuilds_, rows->count(), largest};

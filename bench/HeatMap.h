@@ -142,9 +142,10 @@ class HeatMap final : public Object {
   // have the bench of benches[group[i]], the series, setting and level of
   // configuration[i] and the machine text and contribution of owner[i].
   // `settle` decides the machine disambiguation from that and gives each
-  // row its final setting (setting[i]); the chart view makes the rows with
-  // it and hands them to the build, which then reads no row to learn its
-  // texts and rewrites no setting.
+  // row its final setting (setting[i]; none at all when every row keeps its
+  // configuration's); the chart view gives the rows their settings and
+  // hands them to the build, which then reads no row to learn its texts and
+  // rewrites no setting.
   struct Made {
     std::vector<const Ref<String>*> benches;
     std::vector<const Ref<String>*> series, settings;      // by configuration
@@ -153,7 +154,7 @@ class HeatMap final : public Object {
     std::vector<uint32_t> cpuEnds;                         // by owner: Machine::cpuEndIn its machine text
     std::vector<const Object*> contributions;              // by owner
     std::vector<uint32_t> group, configuration, owner;     // by row
-    std::vector<const Ref<String>*> setting;               // by row, from settle
+    std::vector<const Ref<String>*> setting;               // by row, from settle, or empty
   };
   void settle(Made& made);
   void build(const Ref<Array>& rows, const Ref<String>& baseline, uint32_t width, const Made* made);
