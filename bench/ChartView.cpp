@@ -304,8 +304,8 @@ struct ChartView::Match {
   uint32_t timed : 1;
 };
 static_assert(sizeof(ChartView::Match) == 24);
-// A row of every matching run: kept small (RowText).
-static_assert(sizeof(ChartRow) <= 160);
+// A row of every matching run: kept small (RowText, the base's last word).
+static_assert(sizeof(ChartRow) <= 144);
 
 namespace {
 using Match = ChartView::Match;
