@@ -599,7 +599,8 @@ void ChartView::rebuild() {
   HeatMap::Made& made = cache.made;
   for (auto* list : {&made.benches, &made.series, &made.settings, &made.levels, &made.machines}) list->clear();
   made.contributions.clear();
-  for (auto* list : {&made.group, &made.configuration, &made.owner, &made.cpuEnds}) list->clear();
+  for (auto* list : {&made.configuration, &made.owner, &made.cpuEnds}) list->clear();
+  made.groupStart = listedStart;
   for (const Ref<String>& name : names) made.benches.push_back(&name);
   for (const Configuration& c : cache.configurations) {
     made.series.push_back(&c.series);
@@ -611,10 +612,9 @@ void ChartView::rebuild() {
     made.cpuEnds.push_back(o.gpuPart ? o.cpuPart->byteLength() : kNotFound);
     made.contributions.push_back(o.contribution.get());
   }
-  for (auto* list : {&made.group, &made.configuration, &made.owner}) list->reserve(inOrder.size());
+  for (auto* list : {&made.configuration, &made.owner}) list->reserve(inOrder.size());
   listedMatches(
-      [&](const Match& m, uint32_t g) {
-        made.group.push_back(g);
+      [&](const Match& m, uint32_t) {
         made.configuration.push_back(m.configuration);
         made.owner.push_back(m.owner);
       },
@@ -680,7 +680,7 @@ void ChartView::rebuild() {
   // What was worked out per match goes before the rest is made.
   std::vector<Match>().swap(inOrder);
   heatMap->settle(made);
-  for (auto* list : {&made.group, &made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
+  for (auto* list : {&made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
   for (uint32_t k = 0; k < made.setting.size(); ++k)
     static_cast<ChartRow*>(listed->get(k).get())->setting = *made.setting[k];
   std::vector<const Ref<String>*>().swap(made.setting);

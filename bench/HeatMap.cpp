@@ -522,7 +522,7 @@ void HeatMap::settle(Made& made) {
   cache.startBuild();
   cache.settled = std::make_unique<TextIds>();
   TextIds& texts = *cache.settled;
-  const auto count = static_cast<uint32_t>(made.group.size());
+  const auto count = static_cast<uint32_t>(made.configuration.size());
   std::vector<RowIds>& ids = cache.ids;
   ids.assign(count, RowIds{});
   // Owners that share a contribution object share its number.
@@ -552,11 +552,13 @@ void HeatMap::settle(Made& made) {
     t.split = made.cpuEnds[o] == kNotFound ? 0 : made.cpuEnds[o] + 1;
     machine.push_back(!text ? kNone : t.split ? texts.add(t, text) : texts.of(text));
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t g = made.group[i], c = made.configuration[i], o = made.owner[i];
-    ids[i] = {bench[g],   series[c] == kNone ? 0 : series[c], setting[c] == kNone ? 0 : setting[c],
-              machine[o], contribution[o],
-              bench[g] != kNone && series[c] != kNone && setting[c] != kNone};
+  for (uint32_t g = 0; g + 1 < made.groupStart.size(); ++g) {
+    for (uint32_t i = made.groupStart[g]; i < made.groupStart[g + 1]; ++i) {
+      const uint32_t c = made.configuration[i], o = made.owner[i];
+      ids[i] = {bench[g],   series[c] == kNone ? 0 : series[c], setting[c] == kNone ? 0 : setting[c],
+                machine[o], contribution[o],
+                bench[g] != kNone && series[c] != kNone && setting[c] != kNone};
+    }
   }
   made.setting.clear();
   if (!hasDuplicate(ids, texts)) return;
