@@ -679,6 +679,8 @@ void ChartView::rebuild() {
   }
   // What was worked out per match goes before the rest is made.
   std::vector<Match>().swap(inOrder);
+  // The heat map settles the settings; where two machines measured the same
+  // thing, each listed row takes the one it says (with its machine).
   heatMap->settle(made);
   for (auto* list : {&made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
   for (uint32_t k = 0; k < made.setting.size(); ++k)

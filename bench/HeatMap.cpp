@@ -621,11 +621,13 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
         parting = partingOf.find(key);
         if (parting == chart::FlatIndex::kNone) parting = partingOf.insert(key, cache.partSetting(row->setting, row->opt.get()));
       }
+      const uint32_t contribution =
+          contributionOf.insert(reinterpret_cast<uintptr_t>(row->contribution.get()), uint32_t(contributionOf.count()));
       ids[i] = {row->bench ? texts.of(row->bench) : kNone,
                 texts.of(row->series),
                 texts.of(row->setting, parting),
                 !row->machineText ? kNone : machine.split ? texts.add(machine, row->machineText) : texts.of(row->machineText),
-                contributionOf.insert(reinterpret_cast<uintptr_t>(row->contribution.get()), uint32_t(contributionOf.count())),
+                contribution,
                 row->bench && row->series && row->setting};
     }
     // Then, when two machines measured the same thing, every row with a
