@@ -296,16 +296,19 @@ void radixOrder(const std::vector<uint64_t>& keys, std::vector<uint32_t>& order,
 // A matching run: its value, and where its run and its row's texts are. A
 // run without a time for the metric shown (Run::value) is `timed` false,
 // its value NaN. Small, since there is one for every matching run while the
-// rows are made: the rest of a row is read from its run then.
+// rows are made: the rest of a row is read from its run then. Its group is
+// kept apart while the matches are ordered, and is their place after.
+#pragma pack(push, 4)
 struct ChartView::Match {
   double value;
-  uint32_t owner, index, group;  // index: among the owner's runs
+  uint32_t owner, index;  // index: among the owner's runs
   uint32_t configuration : 31;
   uint32_t timed : 1;
 };
-static_assert(sizeof(ChartView::Match) == 24);
-// A row of every matching run: kept small (RowText).
-static_assert(sizeof(ChartRow) <= 160);
+#pragma pack(pop)
+static_assert(sizeof(ChartView::Match) == 20);
+// A row of every matching run: kept small (RowText, the base's last word).
+static_assert(sizeof(ChartRow) <= 144);
 
 namespace {
 using Match = ChartView::Match;
@@ -448,6 +451,7 @@ void ChartView::rebuild() {
   // worked out per match lives to the end of this rebuild only: the rows,
   // the heat map and the labels keep what they need of it.
   std::vector<Match> matches;
+  std::vector<uint32_t> groupOf;  // by match
   const Array& contributions = dataSet->contributions();
   cache.owners.resize(contributions.count());
   {
@@ -457,6 +461,7 @@ void ChartView::rebuild() {
         runs += contribution->runs->count();
     }
     matches.reserve(runs);
+    groupOf.reserve(runs);
   }
   constexpr uint32_t kAhead = 8;
   for (uint32_t c = 0; c < contributions.count(); ++c) {
@@ -491,7 +496,8 @@ void ChartView::rebuild() {
       }
       if (!filter->matches(contribution, run)) continue;
       const std::optional<double> value = run->value(firstRun);
-      matches.push_back({value ? *value : std::nan(""), c, k, entry.group, entry.configuration, value.has_value()});
+      matches.push_back({value ? *value : std::nan(""), c, k, entry.configuration, value.has_value()});
+      groupOf.push_back(entry.group);
     }
   }
 
@@ -502,8 +508,9 @@ void ChartView::rebuild() {
   std::vector<Ref<String>> names;
   std::vector<double> slowest;
   std::vector<bool> hasNaN;
-  for (Match& m : matches) {
-    uint32_t& rank = rankOf[m.group];
+  for (size_t i = 0; i < matches.size(); ++i) {
+    const Match& m = matches[i];
+    uint32_t& rank = rankOf[groupOf[i]];
     if (rank == kNone) {
       rank = static_cast<uint32_t>(names.size());
       const Ref<String>& name = cache.owners[m.owner].runs[m.index].run->benchmark;
@@ -511,7 +518,7 @@ void ChartView::rebuild() {
       slowest.push_back(0.0);
       hasNaN.push_back(false);
     }
-    m.group = rank;
+    groupOf[i] = rank;
     if (!m.timed) continue;
     if (m.value > slowest[rank]) slowest[rank] = m.value;
     if (std::isnan(m.value)) hasNaN[rank] = true;
@@ -522,7 +529,7 @@ void ChartView::rebuild() {
   std::vector<uint32_t> order;
   const auto groupCount = static_cast<uint32_t>(names.size());
   std::vector<uint32_t> start(groupCount + 1, 0);
-  for (const Match& m : matches) ++start[m.group + 1];
+  for (const uint32_t g : groupOf) ++start[g + 1];
   for (uint32_t g = 0; g < groupCount; ++g) start[g + 1] += start[g];
   {
     std::vector<uint32_t> byValue;
@@ -533,7 +540,7 @@ void ChartView::rebuild() {
     }
     order.resize(matches.size());
     std::vector<uint32_t> at(start.begin(), start.end() - 1);
-    for (uint32_t i : byValue) order[at[matches[i].group]++] = i;
+    for (uint32_t i : byValue) order[at[groupOf[i]]++] = i;
   }
   // A NaN value never counts as greater than another, so "insert before the
   // first row that is strictly greater" is no sort order then: such a group
@@ -542,7 +549,7 @@ void ChartView::rebuild() {
     if (!hasNaN[g]) continue;
     std::vector<uint32_t> ordered;
     for (uint32_t i = 0; i < matches.size(); ++i) {
-      if (matches[i].group != g) continue;
+      if (groupOf[i] != g) continue;
       const double v = matches[i].value;
       auto place = std::find_if(ordered.begin(), ordered.end(), [&](uint32_t o) { return matches[o].value > v; });
       ordered.insert(place, i);
@@ -550,44 +557,50 @@ void ChartView::rebuild() {
     std::copy(ordered.begin(), ordered.end(), order.begin() + start[g]);
   }
 
-  // The matches in row order: the rows of the chart, and apart from them
-  // the runs without a time (whose NaN values sort among themselves in
-  // matching order), each group's listed after its rows.
-  // Each is its index among the matches.
-  std::vector<uint32_t> sorted, untimed;
-  sorted.reserve(matches.size());
-  std::vector<uint32_t> rowStart(groupCount + 1, 0), untimedStart(groupCount + 1, 0);
+  // The matches in the order they are listed: group by group, the rows of
+  // the chart, then the runs without a time (whose NaN values sort among
+  // themselves in matching order). From here on they are read in this
+  // order, and the matches in matching order go. rowStart: each group's
+  // first row among the rows; listedStart: its first among the listed.
+  std::vector<Match> inOrder;
+  inOrder.reserve(matches.size());
+  std::vector<uint32_t> rowStart(groupCount + 1, 0), listedStart(groupCount + 1, 0);
   for (uint32_t g = 0; g < groupCount; ++g) {
-    for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
-      // Read scattered: fetch them ahead.
-      if (k + 4 * kAhead < order.size()) __builtin_prefetch(&matches[order[k + 4 * kAhead]]);
-      (matches[order[k]].timed ? sorted : untimed).push_back(order[k]);
+    for (const bool timed : {true, false}) {
+      for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
+        // Read scattered: fetch them ahead.
+        if (k + 4 * kAhead < order.size()) __builtin_prefetch(&matches[order[k + 4 * kAhead]]);
+        const Match& m = matches[order[k]];
+        if (bool(m.timed) == timed) inOrder.push_back(m);
+      }
+      if (timed) rowStart[g + 1] = rowStart[g] + uint32_t(inOrder.size() - listedStart[g]);
     }
-    rowStart[g + 1] = static_cast<uint32_t>(sorted.size());
-    untimedStart[g + 1] = static_cast<uint32_t>(untimed.size());
+    listedStart[g + 1] = static_cast<uint32_t>(inOrder.size());
   }
   std::vector<uint32_t>().swap(order);
-  const bool allTimed = untimed.empty();
-  // A listed match: the k-th of group g's rows, then of its runs without a
-  // time; `ahead` is shown the match some rows ahead, to fetch its run.
+  std::vector<uint32_t>().swap(groupOf);
+  std::vector<Match>().swap(matches);
+  const bool allTimed = rowStart[groupCount] == listedStart[groupCount];
+  // Each listed match with its group; `ahead` is shown the match some rows
+  // ahead, to fetch its run.
   const auto listedMatches = [&](auto&& visit, auto&& ahead) {
     for (uint32_t g = 0; g < groupCount; ++g) {
-      for (uint32_t k = rowStart[g]; k < rowStart[g + 1]; ++k) {
-        if (k + 2 * kAhead < sorted.size()) ahead(matches[sorted[k + 2 * kAhead]]);
-        visit(matches[sorted[k]], g);
+      for (uint32_t k = listedStart[g]; k < listedStart[g + 1]; ++k) {
+        if (k + 2 * kAhead < inOrder.size()) ahead(inOrder[k + 2 * kAhead]);
+        visit(inOrder[k], g);
       }
-      for (uint32_t k = untimedStart[g]; k < untimedStart[g + 1]; ++k) visit(matches[untimed[k]], g);
     }
   };
   const auto noFetch = [](const Match&) {};
 
-  // The heat map is told what each listed row is made of, and says which
-  // setting each gets (with its machine when two machines measured the same
-  // thing).
+  // The heat map is told what each listed row is made of, and once the rows
+  // are made says which setting each gets (with its machine when two
+  // machines measured the same thing).
   HeatMap::Made& made = cache.made;
   for (auto* list : {&made.benches, &made.series, &made.settings, &made.levels, &made.machines}) list->clear();
   made.contributions.clear();
-  for (auto* list : {&made.group, &made.configuration, &made.owner, &made.cpuEnds}) list->clear();
+  for (auto* list : {&made.configuration, &made.owner, &made.cpuEnds}) list->clear();
+  made.groupStart = listedStart;
   for (const Ref<String>& name : names) made.benches.push_back(&name);
   for (const Configuration& c : cache.configurations) {
     made.series.push_back(&c.series);
@@ -599,18 +612,15 @@ void ChartView::rebuild() {
     made.cpuEnds.push_back(o.gpuPart ? o.cpuPart->byteLength() : kNotFound);
     made.contributions.push_back(o.contribution.get());
   }
-  for (auto* list : {&made.group, &made.configuration, &made.owner}) list->reserve(matches.size());
+  for (auto* list : {&made.configuration, &made.owner}) list->reserve(inOrder.size());
   listedMatches(
       [&](const Match& m, uint32_t) {
-        made.group.push_back(m.group);
         made.configuration.push_back(m.configuration);
         made.owner.push_back(m.owner);
       },
       noFetch);
-  heatMap->settle(made);
-  for (auto* list : {&made.group, &made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
   // The label parts come from the matches too, before the rows are made.
-  settleRowLabels(rowStart, matches, sorted);
+  settleRowLabels(rowStart, listedStart, inOrder);
 
   // The rows, group after group; a run without a time is listed with "-"
   // for its numbers, and drawn nowhere.
@@ -618,7 +628,6 @@ void ChartView::rebuild() {
     listed = cache.listed;
     listed->removeAll();
   }
-  uint32_t k = 0;  // among the listed rows
   double largest = 0.0;  // the largest value shown
   // The runs lie scattered in memory: each is fetched some rows ahead.
   const auto fetchRun = [&](const Match& m) {
@@ -632,7 +641,7 @@ void ChartView::rebuild() {
     auto row = make<ChartRow>();
     row->bench = names[g];
     row->series = config.series;
-    row->setting = *made.setting[k++];
+    row->setting = config.setting;
     row->machineText = owner.machine;
     row->contribution = owner.contribution;
     row->value = m.value;
@@ -669,9 +678,13 @@ void ChartView::rebuild() {
     if (static_cast<int64_t>(size) > maxGroupRows) maxGroupRows = static_cast<int32_t>(size);
   }
   // What was worked out per match goes before the rest is made.
-  std::vector<Match>().swap(matches);
-  std::vector<uint32_t>().swap(sorted);
-  std::vector<uint32_t>().swap(untimed);
+  std::vector<Match>().swap(inOrder);
+  // The heat map settles the settings; where two machines measured the same
+  // thing, each listed row takes the one it says (with its machine).
+  heatMap->settle(made);
+  for (auto* list : {&made.configuration, &made.owner}) std::vector<uint32_t>().swap(*list);
+  for (uint32_t k = 0; k < made.setting.size(); ++k)
+    static_cast<ChartRow*>(listed->get(k).get())->setting = *made.setting[k];
   std::vector<const Ref<String>*>().swap(made.setting);
   layOutGroups(rowStart);
   largest_ = {rebuilds_, rows->count(), largest};
@@ -684,8 +697,8 @@ void ChartView::rebuild() {
 // where the rows of its group whose labels read alike differ in them. A
 // pass over each group's rows, by the few configurations and machines
 // rather than by the rows' texts.
-void ChartView::settleRowLabels(const std::vector<uint32_t>& start, const std::vector<Match>& matches,
-                                const std::vector<uint32_t>& sorted) {
+void ChartView::settleRowLabels(const std::vector<uint32_t>& start, const std::vector<uint32_t>& listedStart,
+                                const std::vector<Match>& listed) {
   RunCache& cache = *cache_;
   chart::BarLabels& out = *barLabels_;
   using L = chart::BarLabels;
@@ -709,7 +722,7 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start, const std::v
   };
   std::vector<Machine> machineOf;
   for (const RunCache::Owner& o : cache.owners) machineOf.push_back({id(o.cpuPart), id(o.gpuPart)});
-  const size_t n = sorted.size();
+  const size_t n = start.back();
   out.rows.resize(n);
   // By label id, among the rows of the group last seen with it.
   struct Alike {
@@ -719,8 +732,9 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start, const std::v
   };
   std::vector<Alike> alike;
   for (uint32_t g = 0; g + 1 < start.size(); ++g) {
+    const Match* first = listed.data() + listedStart[g] - start[g];  // row k's match: first[k]
     for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
-      const Match& m = matches[sorted[k]];
+      const Match& m = first[k];
       const Parts& c = configs[m.configuration];
       if (c.label >= alike.size()) alike.resize(c.label + 1);
       Alike& a = alike[c.label];
@@ -729,7 +743,7 @@ void ChartView::settleRowLabels(const std::vector<uint32_t>& start, const std::v
       a.machinesDiffer = a.machinesDiffer || a.machine != machineOf[m.owner];
     }
     for (uint32_t k = start[g]; k < start[g + 1]; ++k) {
-      const Match& m = matches[sorted[k]];
+      const Match& m = first[k];
       const Parts& c = configs[m.configuration];
       const Alike& a = alike[c.label];
       L::Row& row = out.rows[k];

@@ -161,10 +161,10 @@ class ChartView : public UXView {
 
   uint64_t rebuilds_ = 0;  // counts the rebuilds: each makes new rows
   std::unique_ptr<chart::BarLabels> barLabels_;
-  // During rebuild (ChartView.cpp): the rows' matches, by index among
-  // them in row order.
-  void settleRowLabels(const std::vector<uint32_t>& start, const std::vector<Match>& matches,
-                       const std::vector<uint32_t>& sorted);
+  // During rebuild (ChartView.cpp): each group's first row (start) and
+  // first listed match (listedStart), and the matches in listed order.
+  void settleRowLabels(const std::vector<uint32_t>& start, const std::vector<uint32_t>& listedStart,
+                       const std::vector<Match>& listed);
   // The largest value shown, for the rows of the rebuild that found it (the
   // rebuild does, as it makes them): a draw at a scroll position reads no
   // row out of sight (ChartDraw.cpp).

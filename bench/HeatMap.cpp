@@ -203,12 +203,14 @@ ChartRow* rowAt(const Array& rows, uint32_t i) {
 constexpr uint32_t kAhead = 8;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-// A row's texts as numbers.
+// A row's texts as numbers, and its contribution's: one number for each
+// contribution object of the build.
 struct RowIds {
   uint32_t bench = kNone, series = 0, setting = 0, machine = kNone;  // kNone: missing
-  const Object* contribution = nullptr;
-  bool complete = false;  // bench, series and setting all there
+  uint32_t contribution : 31 = 0;
+  uint32_t complete : 1 = 0;  // bench, series and setting all there
 };
+static_assert(sizeof(RowIds) == 20);
 
 // The lines of a row object that the build reads, without reading it.
 void prefetchRow(const ChartRow* row) {
@@ -351,7 +353,8 @@ struct HeatMap::MachineSettings {
   std::unordered_map<const String*, Parts> partsOf;
   uint64_t build = 0;
   size_t used = 0, usedParts = 0;
-  // Room a build reuses from the last one.
+  // The rows and their texts' numbers, from `settle` or the start of a
+  // build to its end: one of each for every row, let go after the build.
   std::vector<ChartRow*> list;
   std::vector<RowIds> ids;
   chart::FlatIndex columnOf{256};
@@ -453,6 +456,8 @@ struct HeatMap::MachineSettings {
   // the ones it did, and so the parts of the settings.
   void endBuild() {
     settled.reset();
+    std::vector<ChartRow*>().swap(list);
+    std::vector<RowIds>().swap(ids);
     if (texts.size() > 2 * used + 256) {
       for (auto it = texts.begin(); it != texts.end();) {
         if (it->second.build == build) {
@@ -517,9 +522,16 @@ void HeatMap::settle(Made& made) {
   cache.startBuild();
   cache.settled = std::make_unique<TextIds>();
   TextIds& texts = *cache.settled;
-  const auto count = static_cast<uint32_t>(made.group.size());
+  const auto count = static_cast<uint32_t>(made.configuration.size());
   std::vector<RowIds>& ids = cache.ids;
   ids.assign(count, RowIds{});
+  // Owners that share a contribution object share its number.
+  std::vector<uint32_t> contribution;
+  {
+    chart::FlatIndex numberOf(64);
+    for (const Object* c : made.contributions)
+      contribution.push_back(numberOf.insert(reinterpret_cast<uintptr_t>(c), uint32_t(numberOf.count())));
+  }
   const auto idsOf = [&](const std::vector<const Ref<String>*>& list) {
     std::vector<uint32_t> out;
     for (const Ref<String>* text : list) out.push_back(*text ? texts.of(*text) : kNone);
@@ -540,17 +552,20 @@ void HeatMap::settle(Made& made) {
     t.split = made.cpuEnds[o] == kNotFound ? 0 : made.cpuEnds[o] + 1;
     machine.push_back(!text ? kNone : t.split ? texts.add(t, text) : texts.of(text));
   }
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t g = made.group[i], c = made.configuration[i], o = made.owner[i];
-    ids[i] = {bench[g],   series[c] == kNone ? 0 : series[c], setting[c] == kNone ? 0 : setting[c],
-              machine[o], made.contributions[o],
-              bench[g] != kNone && series[c] != kNone && setting[c] != kNone};
+  for (uint32_t g = 0; g + 1 < made.groupStart.size(); ++g) {
+    for (uint32_t i = made.groupStart[g]; i < made.groupStart[g + 1]; ++i) {
+      const uint32_t c = made.configuration[i], o = made.owner[i];
+      ids[i] = {bench[g],   series[c] == kNone ? 0 : series[c], setting[c] == kNone ? 0 : setting[c],
+                machine[o], contribution[o],
+                bench[g] != kNone && series[c] != kNone && setting[c] != kNone};
+    }
   }
-  const bool duplicate = hasDuplicate(ids, texts);
+  made.setting.clear();
+  if (!hasDuplicate(ids, texts)) return;
   made.setting.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     const Ref<String>* text = made.settings[made.configuration[i]];
-    if (duplicate && ids[i].machine != kNone) {
+    if (ids[i].machine != kNone) {
       const MachineSettings::Split& split = cache.split(texts, ids[i].setting, ids[i].machine);
       text = split.text;
       ids[i].setting = split.id;
@@ -584,7 +599,7 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
     own = std::make_unique<TextIds>();
     TextIds& texts = *own;
     ids.assign(count, RowIds{});
-    chart::FlatIndex partingOf(64);
+    chart::FlatIndex partingOf(64), contributionOf(64);
     for (uint32_t i = 0; i < count; ++i) {
       if (i + 4 * kAhead < count) __builtin_prefetch(rows->get(i + 4 * kAhead).get());
       list[i] = rowAt(*rows, i);
@@ -606,11 +621,13 @@ void HeatMap::build(const Ref<Array>& newRows, const Ref<String>& newBaseline, u
         parting = partingOf.find(key);
         if (parting == chart::FlatIndex::kNone) parting = partingOf.insert(key, cache.partSetting(row->setting, row->opt.get()));
       }
+      const uint32_t contribution =
+          contributionOf.insert(reinterpret_cast<uintptr_t>(row->contribution.get()), uint32_t(contributionOf.count()));
       ids[i] = {row->bench ? texts.of(row->bench) : kNone,
                 texts.of(row->series),
                 texts.of(row->setting, parting),
                 !row->machineText ? kNone : machine.split ? texts.add(machine, row->machineText) : texts.of(row->machineText),
-                row->contribution.get(),
+                contribution,
                 row->bench && row->series && row->setting};
     }
     // Then, when two machines measured the same thing, every row with a

@@ -138,13 +138,15 @@ class HeatMap final : public Object {
 
  private:
   friend class ChartView;
-  // What the chart view knows of the rows it is about to make: row i will
-  // have the bench of benches[group[i]], the series, setting and level of
-  // configuration[i] and the machine text and contribution of owner[i].
+  // What the chart view knows of the rows it makes: row i has the bench of
+  // benches[g] for i from groupStart[g] up to groupStart[g + 1], the series,
+  // setting and level of configuration[i] and the machine text and
+  // contribution of owner[i].
   // `settle` decides the machine disambiguation from that and gives each
-  // row its final setting (setting[i]); the chart view makes the rows with
-  // it and hands them to the build, which then reads no row to learn its
-  // texts and rewrites no setting.
+  // row its final setting (setting[i]; none at all when every row keeps its
+  // configuration's); the chart view gives the rows their settings and
+  // hands them to the build, which then reads no row to learn its texts and
+  // rewrites no setting.
   struct Made {
     std::vector<const Ref<String>*> benches;
     std::vector<const Ref<String>*> series, settings;      // by configuration
@@ -152,8 +154,9 @@ class HeatMap final : public Object {
     std::vector<const Ref<String>*> machines;              // by owner
     std::vector<uint32_t> cpuEnds;                         // by owner: Machine::cpuEndIn its machine text
     std::vector<const Object*> contributions;              // by owner
-    std::vector<uint32_t> group, configuration, owner;     // by row
-    std::vector<const Ref<String>*> setting;               // by row, from settle
+    std::vector<uint32_t> groupStart;                      // by bench, and the rows' count last
+    std::vector<uint32_t> configuration, owner;            // by row
+    std::vector<const Ref<String>*> setting;               // by row, from settle, or empty
   };
   void settle(Made& made);
   void build(const Ref<Array>& rows, const Ref<String>& baseline, uint32_t width, const Made* made);

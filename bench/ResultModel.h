@@ -19,6 +19,7 @@
 #include <optional>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -344,7 +345,7 @@ template <class Recipe> class RowText {
 
  private:
   // The text, or what it is to be made from: one or the other, so that a
-  // row stays small (16 bytes: there are three in every row).
+  // row stays small (16 bytes: there are two in every row).
   mutable typename RowTextState<Recipe>::State state_;
 };
 
@@ -392,8 +393,49 @@ struct ParamsRecipe {
   Ref<String> make() const;  // ChartView.cpp
 };
 
+// The parameter line keeps its recipe in one word: the run it is made from
+// until first read, then the String (a run is no String).
+template <> class RowText<ParamsRecipe> {
+ public:
+  RowText() = default;
+  RowText(Ref<String> text) : held_(std::move(text)) {}
+  RowText& operator=(Ref<String> text) {
+    held_ = std::move(text);
+    return *this;
+  }
+  void defer(ParamsRecipe recipe) { held_ = std::move(recipe.run); }
+
+  Ref<String> ref() const {
+    get();
+    return staticCast<String>(Ref<Object>(held_));
+  }
+  operator Ref<String>() const { return ref(); }
+  operator Ptr<const String>() const { return get(); }
+  String* get() const {
+    if (held_ && typeid(*held_) == typeid(Run)) held_ = ParamsRecipe{staticCast<Run>(held_)}.make();
+    return static_cast<String*>(held_.get());
+  }
+  String* operator->() const { return get(); }
+  String& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  mutable Ref<Object> held_;  // a String, a Run, or none
+};
+
 class ChartRow final : public Object {
  public:
+  // The colour and the two flags share the base's last word, so that a row
+  // takes 144 bytes (bits of one type: the Windows build packs no others
+  // together).
+  uint32_t color : 24 = 0;  // 0xRRGGBB
+  // Whether the run has a time for the metric shown (Run::value). A row
+  // without one is listed but never drawn or counted: its value and shown
+  // are NaN, and its texts read "-".
+  uint32_t timed : 1 = true;
+  // Whether the run has samples: its mean and stddev are theirs, where
+  // without any they are no statistic at all.
+  uint32_t sampled : 1 = true;
   // What the heat map reads of every row comes first, so that a pass over
   // many rows touches few of each row's bytes.
   Ref<String> bench;
@@ -405,14 +447,6 @@ class ChartRow final : public Object {
   double mean = 0;
   double stddev = 0;
   double shown = 0;
-  uint32_t color = 0;     // 0xRRGGBB
-  // Whether the run has a time for the metric shown (Run::value). A row
-  // without one is listed but never drawn or counted: its value and shown
-  // are NaN, and its texts read "-".
-  bool timed = true;
-  // Whether the run has samples: its mean and stddev are theirs, where
-  // without any they are no statistic at all.
-  bool sampled = true;
   Ref<String> label;
   Ref<String> opt;        // the run's optimisation level, or null
   RowText<ParamsRecipe> paramText;

@@ -48,17 +48,20 @@ const Ref<Object>& tombstone() {
 const Ref<Object>& Map::_tombstone() { return hashslots::tombstone(); }
 
 Map::~Map() {
-  if (slots_)
-    store_.order.~PoolArray();
-  else
+  if (table_) {
+    Table* table = store_.table;
+    table->~Table();
+    pool::release(table, sizeof(Table));
+  } else {
     _releaseCompact();
+  }
 }
 
 // -- 4. The table ---------------------------------------------------------------
 
 uint32_t Map::_find(const Object* key, uint32_t h) const {
   // The searched key is the receiver of `equals`, the stored key its argument.
-  return hashslots::probe(slots_.get(), capacity_, h,
+  return hashslots::probe(_slots(), capacity_, h,
                           [key](const Ref<Object>& stored) { return key->equals(stored); });
 }
 
@@ -80,7 +83,7 @@ bool holdsBytes(const Object* stored, std::string_view key) {
 
 uint32_t Map::_findString(std::string_view key) const {
   if (capacity_ == 0) return kNotFound;
-  return hashslots::probe(slots_.get(), capacity_, String::_fnv1a(key.data(), uint32_t(key.size())),
+  return hashslots::probe(_slots(), capacity_, String::_fnv1a(key.data(), uint32_t(key.size())),
                           [key](const Ref<Object>& stored) { return holdsBytes(stored.get(), key); });
 }
 
@@ -89,6 +92,9 @@ void Map::_makeTable() const {
   // `set` put it, as no two keys are equal and nothing was ever removed.
   auto slots = PoolArray<Slot>::make(16);
   auto order = PoolArray<uint32_t>::make(16);
+  // Its block too before any entry moves: running out of memory leaves the
+  // map as it was.
+  Table* table = ::new (pool::allocate(sizeof(Table))) Table{};
   Keys* keys = store_.compact.keys;
   Ref<Object>* values = store_.compact.values;
   for (uint32_t i = 0; i < count_; ++i) {
@@ -100,39 +106,44 @@ void Map::_makeTable() const {
     slots[s].hash = h;
     order[i] = s;
   }
+  table->slots = std::move(slots);
+  table->order = std::move(order);
   _releaseCompact();
-  ::new (&store_.order) PoolArray<uint32_t>(std::move(order));
-  slots_ = std::move(slots);
+  store_.table = table;
+  table_ = true;
 }
 
 void Map::_becomeTable() {
-  if (slots_) return;
+  if (table_) return;
   if (capacity_) {
     _makeTable();
     return;
   }
+  // A table's block without slots yet: _growTo or _resize makes them.
+  Table* table = ::new (pool::allocate(sizeof(Table))) Table{};
   _releaseCompact();
-  ::new (&store_.order) PoolArray<uint32_t>();
+  store_.table = table;
+  table_ = true;
 }
 
 void Map::_growTo(uint32_t n) {
-  if (!slots_) {
+  if (!table_ || !store_.table->slots) {
     if (capacity_) {
       _makeTable();  // a table already, as far as anyone can tell
       return;
     }
     _becomeTable();
   }
-  hashslots::createTable(slots_, store_.order, capacity_, n);
+  hashslots::createTable(store_.table->slots, store_.table->order, capacity_, n);
 }
 
 void Map::_resize(uint32_t newCapacity) {
-  if (!slots_) {
+  if (!table_ || !store_.table->slots) {
     // A fresh map refusing the capacity stays compact: no table to keep.
     if (capacity_ == 0 && (newCapacity <= count_ || (newCapacity & (newCapacity - 1)) != 0)) return;
     _becomeTable();
   }
-  hashslots::rehash(slots_, store_.order, count_, capacity_, newCapacity);
+  hashslots::rehash(store_.table->slots, store_.table->order, count_, capacity_, newCapacity);
 }
 
 void Map::_writeKey(uint32_t slot, Ref<Object> key) {
@@ -164,7 +175,7 @@ void Map::_dropKeys(Keys* keys) {
 }
 
 Map::Keys* Map::_shareKeys() const {
-  Keys* keys = slots_ || count_ == 0 ? nullptr : store_.compact.keys;
+  Keys* keys = table_ || count_ == 0 ? nullptr : store_.compact.keys;
   if (keys) keys->holders.fetch_add(1, std::memory_order_relaxed);
   return keys;
 }
@@ -182,7 +193,7 @@ Ref<Map> Map::_withKeys(Keys* keys, Ref<Object>* pairs, uint32_t n) {
   Compact& c = m->store_.compact;
   c.values = static_cast<Ref<Object>*>(pool::allocateBuffer(size_t(n) * sizeof(Ref<Object>)));
   if (!c.values) throw std::bad_alloc();
-  c.room = n;
+  m->room_ = n;
   for (uint32_t i = 0; i < n; ++i) ::new (c.values + i) Ref<Object>(std::move(pairs[2 * i + 1]));
   keys->holders.fetch_add(1, std::memory_order_relaxed);
   c.keys = keys;
@@ -226,22 +237,22 @@ uint32_t Map::_compactFindString(std::string_view key) const {
 
 void Map::_reserve(uint32_t room) {
   Compact& c = store_.compact;
-  if (room <= c.room) return;
+  if (room <= room_) return;
   auto* values = static_cast<Ref<Object>*>(pool::allocateBuffer(size_t(room) * sizeof(Ref<Object>)));
   if (!values) throw std::bad_alloc();
   for (uint32_t i = 0; i < count_; ++i) {
     ::new (values + i) Ref<Object>(std::move(c.values[i]));
     c.values[i].~Ref();
   }
-  if (c.values) pool::releaseBuffer(c.values, size_t(c.room) * sizeof(Ref<Object>));
+  if (c.values) pool::releaseBuffer(c.values, size_t(room_) * sizeof(Ref<Object>));
   c.values = values;
-  c.room = room;
+  room_ = room;
 }
 
 void Map::_append(Ref<Object> key, Ref<Object> value, uint32_t h) {
   Compact& c = store_.compact;
-  if (count_ == c.room) _reserve(c.room ? std::min(2 * c.room, kCompactMost) : 4);
-  _ownKeys(c.room);
+  if (count_ == room_) _reserve(room_ ? std::min(2 * room_, kCompactMost) : 4);
+  _ownKeys(room_);
   ::new (&c.keys->at(count_)) Ref<Object>(std::move(key));
   c.keys->hashes()[count_] = h;
   c.keys->count = count_ + 1;
@@ -254,7 +265,7 @@ void Map::_releaseCompact() const {
   Compact& c = store_.compact;
   // Emptied before the entries go, whose destructors may reach this map.
   Ref<Object>* values = std::exchange(c.values, nullptr);
-  const uint32_t room = std::exchange(c.room, 0);
+  const uint32_t room = std::exchange(room_, 0u);
   Keys* keys = std::exchange(c.keys, nullptr);
   if (values) {
     for (uint32_t i = 0; i < count_; ++i) values[i].~Ref();
@@ -264,9 +275,9 @@ void Map::_releaseCompact() const {
 }
 
 const void* Map::_entryBytes(size_t& bytes) const {
-  if (slots_) {
-    bytes = size_t(capacity_) * sizeof(Slot);
-    return slots_.get();
+  if (table_) {
+    bytes = _slots() ? size_t(capacity_) * sizeof(Slot) : 0;
+    return _slots();
   }
   bytes = size_t(count_) * sizeof(Ref<Object>);
   return bytes ? store_.compact.values : nullptr;
@@ -282,7 +293,7 @@ Ref<Map> Map::_withRoom(uint32_t n) {
 
 void Map::set(Ref<Object> key, Ref<Object> value) {
   if (!key) return;
-  if (!slots_) {
+  if (!table_) {
     if (count_ < kCompactMost) {
       const uint32_t h = key->hash();
       const uint32_t i = _compactFind(key.get(), h);
@@ -307,7 +318,7 @@ void Map::set(Ref<Object> key, Ref<Object> value) {
   uint32_t h = key->hash();
   uint32_t s = _find(key.get(), h);
   if (s == kNotFound) return;
-  Slot& slot = slots_[s];
+  Slot& slot = _slots()[s];
   if (hashslots::isLive(slot)) {
     // The new key and value are in place before the old ones are released,
     // so setting an entry to the objects it already holds keeps them alive.
@@ -319,7 +330,7 @@ void Map::set(Ref<Object> key, Ref<Object> value) {
   slot.key = std::move(key);
   slot.value = std::move(value);
   slot.hash = h;
-  store_.order[count_++] = s;
+  store_.table->order[count_++] = s;
 }
 
 void Map::set(const char* key, Ref<Object> value) {
@@ -328,12 +339,12 @@ void Map::set(const char* key, Ref<Object> value) {
 
 const Ref<Object>* Map::_valueOf(const Object* key) const {
   if (!key || capacity_ == 0) return nullptr;
-  if (!slots_) {
+  if (!table_) {
     const uint32_t i = _compactFind(key, key->hash());
     return i == kNotFound ? nullptr : &store_.compact.values[i];
   }
   const uint32_t s = _find(key, key->hash());
-  return s == kNotFound || !hashslots::isLive(slots_[s]) ? nullptr : &slots_[s].value;
+  return s == kNotFound || !hashslots::isLive(_slots()[s]) ? nullptr : &_slots()[s].value;
 }
 
 Ref<Object> Map::get(Ptr<const Object> key) const {
@@ -342,14 +353,14 @@ Ref<Object> Map::get(Ptr<const Object> key) const {
 }
 
 Ref<Object> Map::get(std::string_view key) const {
-  if (!slots_) {
+  if (!table_) {
     if (capacity_ == 0) return nullptr;
     const uint32_t i = _compactFindString(key);
     return i == kNotFound ? nullptr : store_.compact.values[i];
   }
   uint32_t s = _findString(key);
-  if (s == kNotFound || !hashslots::isLive(slots_[s])) return nullptr;
-  return slots_[s].value;
+  if (s == kNotFound || !hashslots::isLive(_slots()[s])) return nullptr;
+  return _slots()[s].value;
 }
 
 Ref<Object> Map::getOrDefault(Ptr<const Object> key, Ref<Object> fallback) const {
@@ -363,20 +374,20 @@ bool Map::contains(Ptr<const Object> key) const { return get(key) != nullptr; }
 
 void Map::remove(Ptr<const Object> key) {
   if (count_ == 0) return;
-  if (!slots_) {
+  if (!table_) {
     // A removal leaves a tombstone, which only the table can hold.
     if (!key || _compactFind(key.get(), key->hash()) == kNotFound) return;
     _makeTable();
   }
   uint32_t s = _findSlot(key);
-  if (s == kNotFound || !hashslots::isLive(slots_[s])) return;
-  Slot& slot = slots_[s];
+  if (s == kNotFound || !hashslots::isLive(_slots()[s])) return;
+  Slot& slot = _slots()[s];
   // Released only once the table is consistent again.
   Ref<Object> oldKey = std::exchange(slot.key, _tombstone());
   Ref<Object> oldValue = std::move(slot.value);
   slot.value.reset();
   slot.hash = 0;
-  uint32_t* order = store_.order.get();
+  uint32_t* order = store_.table->order.get();
   uint32_t i = 0;
   while (i < count_ && order[i] != s) ++i;
   if (i < count_) std::memmove(order + i, order + i + 1, (count_ - i - 1) * sizeof(uint32_t));
@@ -389,7 +400,7 @@ void Map::removeAll() {
   uint32_t n = count_;
   count_ = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    Slot& slot = slots_[store_.order[i]];
+    Slot& slot = _slots()[store_.table->order[i]];
     Ref<Object> oldKey = std::move(slot.key);
     Ref<Object> oldValue = std::move(slot.value);
     slot.key.reset();
@@ -423,7 +434,7 @@ Ref<Map> Map::copy() const {
   if (count_ <= kCompactMost) {
     // What the sets below would give: 16 slots, no tombstones, kept compact;
     // a compact map's copy shares its keys.
-    if (slots_ || count_ == 0) {
+    if (table_ || count_ == 0) {
       m->_reserve(count_);
       for (uint32_t i = 0; i < count_; ++i) {
         const Ref<Object>& key = _keyAt(i);

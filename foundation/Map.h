@@ -97,16 +97,16 @@ class Map : public Object, public Copying, public Enumerable {
   // The slot holding the i-th entry in insertion order (i < count).
   uint32_t _orderAt(uint32_t i) const {
     _table();
-    return store_.order[i];
+    return store_.table->order[i];
   }
 
   // Entries in insertion order, compact or not, without bounds tests
   // (i < count); these never make the table.
   const Ref<Object>& _keyAt(uint32_t i) const {
-    return slots_ ? slots_[store_.order[i]].key : store_.compact.keys->at(i);
+    return table_ ? store_.table->slots[store_.table->order[i]].key : store_.compact.keys->at(i);
   }
   const Ref<Object>& _valueAt(uint32_t i) const {
-    return slots_ ? slots_[store_.order[i]].value : store_.compact.values[i];
+    return table_ ? store_.table->slots[store_.table->order[i]].value : store_.compact.values[i];
   }
   // The memory holding the entries (for prefetching): the compact buffer,
   // else the table's slots. Null and 0 when there is neither.
@@ -114,7 +114,7 @@ class Map : public Object, public Copying, public Enumerable {
   // A new map with room for n entries (as `make<Map>()` above
   // kCompactMost), for readers that know the size before the first set.
   static Ref<Map> _withRoom(uint32_t n);
-  bool _isCompact() const { return !slots_; }
+  bool _isCompact() const { return !table_; }
   static constexpr uint32_t kCompactMost = 12;  // what 16 slots hold
 
   // The keys block of a compact map, for a reader that makes many maps with
@@ -142,19 +142,25 @@ class Map : public Object, public Copying, public Enumerable {
     Ref<Object> value;
     uint32_t hash = 0;
   };
-  // The values, `room` of them with the first `count_` made, and the keys.
+  // The values, `room_` of them with the first `count_` made, and the keys.
   struct Compact {
     Keys* keys = nullptr;
     Ref<Object>* values = nullptr;
-    uint32_t room = 0;
   };
-  // Which member is live follows `slots_`: the order with a table, the
-  // compact entries without one.
+  // The table: its slots and the slot of each entry in insertion order, in
+  // a block of their own (from the pool), so that the many compact maps of
+  // a parsed document stay small.
+  struct Table {
+    PoolArray<Slot> slots;
+    PoolArray<uint32_t> order;
+  };
+  // Which member is live follows `table_`: the table's block, else the
+  // compact entries.
   union Store {
     Store() : compact() {}
     ~Store() {}
     Compact compact;
-    PoolArray<uint32_t> order;
+    Table* table;
   };
 
   uint32_t _findString(std::string_view key) const;
@@ -168,16 +174,21 @@ class Map : public Object, public Copying, public Enumerable {
   void _releaseCompact() const;
   // The table, made first from compact entries (a fresh map stays without).
   Slot* _table() const {
-    if (!slots_ && capacity_) _makeTable();
-    return slots_.get();
+    if (!table_ && capacity_) _makeTable();
+    return _slots();
   }
+  Slot* _slots() const { return table_ ? store_.table->slots.get() : nullptr; }
+  void _takeTable(PoolArray<Slot> slots, PoolArray<uint32_t> order) const;  // the compact entries gone
   void _makeTable() const;
   void _becomeTable();  // compact to table mode, with or without entries
 
-  mutable PoolArray<Slot> slots_;
   mutable Store store_;
   uint32_t count_ = 0;
   uint32_t capacity_ = 0;
+  mutable uint32_t room_ = 0;  // compact values that fit
+  mutable bool table_ = false;
 };
+// A parsed document holds a few maps for every run: one pool class of 64.
+static_assert(sizeof(void*) != 8 || sizeof(Map) == 64);
 
 }  // namespace quorl

@@ -141,7 +141,7 @@ TEST_F(ControllerModel, UnreadableFilesKeepTheLoadedData) {
        "lone.json", notUtf16},
       // Values that would take memory at many times the file's size.
       {"4.5 MB of empty objects", dir.write("dense.json", "[" + repeated("{},", 1500000) + "{}]"), "dense.json",
-       tooMuchMemory(4500004, "at 46% of it")},
+       tooMuchMemory(4500004, "at 47% of it")},
       {"3 MB of run.py entries, each a run", dir.write("run.json", runPy + "}}}}"), "run.json",
        tooMuchMemory(runPy.size() + 4, "once it was read")},
   };
@@ -576,7 +576,7 @@ TEST_F(ControllerModel, DownloadReplacesThePreviousDownload) {
             "The corpus had no contributions.\nCould not read the corpus: not JSON (byte 0)\n"
             "Could not read the corpus: it would take too much memory to open: the " +
                 std::to_string(Controller::readingBudget(dense.size()) >> 20) +
-                " MiB allowed for its size and its runs ran out at 46% of it\n"
+                " MiB allowed for its size and its runs ran out at 47% of it\n"
                 "Could not read the corpus: not valid UTF-16 text\n"
             "Could not read the corpus: unknown error\n");
   EXPECT_EQ(contributions(), 3u);

@@ -105,6 +105,8 @@ TEST_F(ChartRebuildAgain, RowTextsAreMadeOnceAndFollowTheirRow) {
   auto copy = make<ChartRow>(row);  // copied before any text was read
   const String* first = row.bestText.get();
   EXPECT_EQ(row.bestText.get(), first);  // every reader gets the same String
+  const String* params = row.paramText.get();
+  EXPECT_EQ(row.paramText.get(), params);
   EXPECT_EQ(str(row.bestText), "2.5 ms");
   EXPECT_EQ(str(copy->bestText), "2.5 ms");
   EXPECT_EQ(str(copy->spreadText), "+/- 1.2");
