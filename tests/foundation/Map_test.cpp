@@ -589,6 +589,19 @@ TEST(MapTest, RoomAndTheSlotAccessorsOfACompactMap) {
   EXPECT_EQ(fresh->capacity(), 64u);
   fresh->set(S("y"), nullptr);
   EXPECT_EQ(fresh->capacity(), 64u);
+
+  // Made with another map's keys: a member set past them finds room, and
+  // the map the keys came from keeps its own.
+  Ref<Map> first = make<Map>();
+  for (const char* k : {"a", "b", "c", "d", "e"}) first->set(S(k), S(k));
+  std::vector<Ref<Object>> pairs;
+  for (uint32_t i = 0; i < first->count(); ++i) pairs.push_back(first->enumAt(i)), pairs.push_back(S("v"));
+  Map::Keys* keys = first->_shareKeys();
+  Ref<Map> sharing = Map::_withKeys(keys, pairs.data(), first->count());
+  Map::_dropKeys(keys);
+  sharing->set(S("f"), S("f"));
+  EXPECT_EQ(KeyTexts(sharing), (V{"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(KeyTexts(first), (V{"a", "b", "c", "d", "e"}));
 }
 
 }  // namespace
