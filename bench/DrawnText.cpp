@@ -182,24 +182,28 @@ std::string fitText(std::string_view text, int64_t room, const TextMeasure& meas
   return form(lo);
 }
 
-bool readsAs(std::string_view form, std::string_view name) {
-  const size_t first = findCut(form);
-  if (first == std::string_view::npos) return form == name;
-  const size_t last = rfindCut(form);
-  const std::string_view head = form.substr(0, first), tail = form.substr(last + kEllipsis.size());
+FormReader::FormReader(std::string_view form) : form_(form) {
+  for (size_t at = findCut(form); at != std::string_view::npos; at = findCut(form, at + kEllipsis.size()))
+    cuts_.push_back(static_cast<uint32_t>(at));
+}
+
+bool FormReader::readsAs(std::string_view name) const {
+  if (cuts_.empty()) return form_ == name;
+  const std::string_view head = form_.substr(0, cuts_.front()), tail = form_.substr(cuts_.back() + kEllipsis.size());
   if (head.size() + tail.size() > name.size() || !name.starts_with(head) || !name.ends_with(tail)) return false;
   // The pieces between, each found after the one before it.
   size_t at = head.size();
   const size_t end = name.size() - tail.size();
-  for (size_t p = first + kEllipsis.size(); p < last;) {
-    const size_t next = findCut(form, p);
-    const std::string_view piece = form.substr(p, next - p);
+  for (size_t c = 0; c + 1 < cuts_.size(); ++c) {
+    const size_t p = cuts_[c] + kEllipsis.size();
+    const std::string_view piece = form_.substr(p, cuts_[c + 1] - p);
     const size_t found = name.substr(at, end - at).find(piece);
     if (found == std::string_view::npos) return false;
     at += found + piece.size();
-    p = next + kEllipsis.size();
   }
   return true;
 }
+
+bool readsAs(std::string_view form, std::string_view name) { return FormReader(form).readsAs(name); }
 
 }  // namespace quorl::chart

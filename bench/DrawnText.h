@@ -55,6 +55,17 @@ std::string fitText(std::string_view text, int64_t room, const TextMeasure& meas
 // rule is read on folded texts (textkeys::folded) of both sides.
 bool readsAs(std::string_view form, std::string_view name);
 
+// One form read against many names: its cut marks found once.
+class FormReader {
+ public:
+  explicit FormReader(std::string_view form);
+  bool readsAs(std::string_view name) const;
+
+ private:
+  std::string_view form_;
+  std::vector<uint32_t> cuts_;  // where each cut mark begins
+};
+
 // Whether byte c continues a UTF-8 character.
 inline bool continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 // Where t may be cut, and one past its end: the starts of what a reader

@@ -365,8 +365,9 @@ std::optional<std::string> anyTelling(std::string_view t, int64_t room, const Te
     fits = measure.widthOf(f) <= room;
     if (!fits) return false;
     ++tried;
+    const FormReader form(f);
     for (std::string_view o : near)
-      if (o != t && readsAs(f, o)) return false;
+      if (o != t && form.readsAs(o)) return false;
     return tells(f);
   };
   for (uint32_t h = 0; h <= top; ++h)

@@ -320,11 +320,12 @@ ReadingIndex::Reading ReadingIndex::reading(std::string_view f, const Found& fou
   auto front = frontRun(head);
   std::pair<uint32_t, uint32_t> back{0, static_cast<uint32_t>(texts_.size())};
   bool backKnown = false;
+  const FormReader form(f);
   const auto reads = [&](uint32_t e) {
     const uint32_t rank = frontRank_[e];
     if (rank < front.first || rank >= front.second) return false;
     if (backKnown && (backRank_[e] < back.first || backRank_[e] >= back.second)) return false;
-    return readsAs(f, texts_[e]) && found(e);
+    return form.readsAs(texts_[e]) && found(e);
   };
   // The texts of a set, each read where `wanted`.
   const auto readAll = [&](uint32_t count, const auto& textAt, const auto& wanted) {
