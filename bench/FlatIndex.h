@@ -62,6 +62,23 @@ class FlatIndex {
       if (slot.key == key) return slot.value;
     }
   }
+  // Where the key is a hash that entries of different keys may share: the
+  // first value kept under `hash` of which same(value) holds, or kNone;
+  // `add` keeps a value beside any others of the hash.
+  template <typename Same>
+  uint32_t findWhere(uint64_t hash, const Same& same) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t s = mix(hash) & mask;; s = (s + 1) & mask) {
+      const Slot& slot = slots_[s];
+      if (slot.value == kNone) return kNone;
+      if (slot.key == hash && same(slot.value)) return slot.value;
+    }
+  }
+  void add(uint64_t hash, uint32_t value) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    place({hash, value});
+    ++count_;
+  }
   size_t count() const { return count_; }
   // Empties the table, keeping its room.
   void reset() {
@@ -81,9 +98,14 @@ class FlatIndex {
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
-    count_ = 0;
     for (const Slot& slot : old)
-      if (slot.value != kNone) insert(slot.key, slot.value);
+      if (slot.value != kNone) place(slot);
+  }
+  void place(const Slot& slot) {
+    const size_t mask = slots_.size() - 1;
+    size_t s = mix(slot.key) & mask;
+    while (slots_[s].value != kNone) s = (s + 1) & mask;
+    slots_[s] = slot;
   }
   std::vector<Slot> slots_;
   size_t count_ = 0;

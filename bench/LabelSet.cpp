@@ -17,51 +17,6 @@ bool endsWithEllipsis(std::string_view t) {
   return t.size() >= kEllipsis.size() && findCut(t, t.size() - kEllipsis.size()) != std::string_view::npos;
 }
 
-
-// Items (or tails) by a hash of their key, in one array: a node-based map
-// costs an allocation and a cache miss an item, and a set holds thousands.
-// The caller tells an entry's key from another's of the same hash.
-class HashedItems {
- public:
-  static constexpr uint32_t kNone = UINT32_MAX;
-  template <typename Same>
-  uint32_t find(uint64_t hash, const Same& same) const {
-    const size_t mask = slots_.size() - 1;
-    for (size_t s = hash & mask; slots_[s].item != kNone; s = (s + 1) & mask)
-      if (slots_[s].hash == hash && same(slots_[s].item)) return slots_[s].item;
-    return kNone;
-  }
-  // Adds an entry whose key is not held yet.
-  void add(uint64_t hash, uint32_t item) {
-    if ((count_ + 1) * 2 > slots_.size()) {
-      std::vector<Slot> old(slots_.size() * 2);
-      old.swap(slots_);
-      for (const Slot& slot : old)
-        if (slot.item != kNone) place(slot);
-    }
-    place({hash, item});
-    ++count_;
-  }
-  void clear() {
-    slots_.assign(16, Slot{});
-    count_ = 0;
-  }
-
- private:
-  struct Slot {
-    uint64_t hash = 0;
-    uint32_t item = kNone;
-  };
-  void place(const Slot& slot) {
-    const size_t mask = slots_.size() - 1;
-    size_t s = slot.hash & mask;
-    while (slots_[s].item != kNone) s = (s + 1) & mask;
-    slots_[s] = slot;
-  }
-  std::vector<Slot> slots_ = std::vector<Slot>(16);
-  size_t count_ = 0;
-};
-
 uint64_t hashOfIds(const uint32_t* ids, uint32_t n) {
   uint64_t h = 0;
   for (uint32_t k = 0; k < n; ++k) h = (h ^ ids[k]) * 0x9E3779B97F4A7C15ull;
@@ -185,12 +140,12 @@ struct LabelSet::Data {
     int64_t width = -1;
   };
   std::deque<Label> labels;  // by item; a deque, so that views of the wholes stay valid
-  HashedItems itemOf;  // by its parts' ids
+  FlatIndex itemOf;  // by its parts' ids
   // Worked out by settle() once items were added: how many items have each
   // whole text (by the first item of it), and by item whether another of
   // other parts has the same, so that every text drawn for the one reads
   // as the other (its twin).
-  HashedItems firstOfWhole;
+  FlatIndex firstOfWhole;
   std::vector<uint32_t> wholeCount;  // by item, of the first of its whole text
   std::vector<uint32_t> wholeAt;     // by item, its whole text's index among the distinct ones
   std::vector<uint32_t> firstItems;  // by that index, the first item of the text
@@ -234,8 +189,8 @@ struct LabelSet::Data {
     for (uint32_t item = 0; item < labels.size(); ++item) {
       const std::string_view text = whole(item);
       const uint64_t h = hashOfText(text);
-      uint32_t first = firstOfWhole.find(h, [&](uint32_t e) { return whole(e) == text; });
-      if (first == HashedItems::kNone) {
+      uint32_t first = firstOfWhole.findWhere(h, [&](uint32_t e) { return whole(e) == text; });
+      if (first == FlatIndex::kNone) {
         firstOfWhole.add(h, first = item);
         wholeAt[item] = static_cast<uint32_t>(firstItems.size());
         firstItems.push_back(item);
@@ -248,16 +203,16 @@ struct LabelSet::Data {
     holders.clear();
     tailOf.assign(labels.size(), kNone);
     if (oneFormFrom < kinds) {
-      HashedItems tails;
+      FlatIndex tails;
       const uint32_t n = kinds - oneFormFrom;
       for (uint32_t item = 0; item < labels.size(); ++item) {
         const uint32_t* tail = &parts[size_t{item} * kinds + oneFormFrom];
         if (std::all_of(tail, tail + n, [](uint32_t id) { return id == 0; })) continue;
         const uint64_t h = hashOfIds(tail, n);
-        uint32_t t = tails.find(h, [&](uint32_t e) {
+        uint32_t t = tails.findWhere(h, [&](uint32_t e) {
           return std::equal(tail, tail + n, &parts[size_t{holders[e].front()} * kinds + oneFormFrom]);
         });
-        if (t == HashedItems::kNone) {
+        if (t == FlatIndex::kNone) {
           tails.add(h, t = static_cast<uint32_t>(holders.size()));
           holders.emplace_back();
         }
@@ -269,8 +224,8 @@ struct LabelSet::Data {
 
   // How many items have the whole text `text`.
   uint32_t countOfWhole(std::string_view text) const {
-    const uint32_t e = firstOfWhole.find(hashOfText(text), [&](uint32_t e) { return whole(e) == text; });
-    return e == HashedItems::kNone ? 0 : wholeCount[e];
+    const uint32_t e = firstOfWhole.findWhere(hashOfText(text), [&](uint32_t e) { return whole(e) == text; });
+    return e == FlatIndex::kNone ? 0 : wholeCount[e];
   }
 
   // The index of the distinct wholes (an item's text there: wholeAt).
@@ -593,8 +548,8 @@ uint32_t LabelSet::add(std::span<const std::string_view> parts) {
   for (uint32_t k = 0; k < d.kinds && k < parts.size(); ++k) id[k] = d.kindTexts[k].idFor(parts[k]);
   const uint64_t h = hashOfIds(id, d.kinds);
   const uint32_t known =
-      d.itemOf.find(h, [&](uint32_t e) { return std::equal(id, id + d.kinds, &d.parts[size_t{e} * d.kinds]); });
-  if (known != HashedItems::kNone) return known;
+      d.itemOf.findWhere(h, [&](uint32_t e) { return std::equal(id, id + d.kinds, &d.parts[size_t{e} * d.kinds]); });
+  if (known != FlatIndex::kNone) return known;
   std::string whole;
   bool any = false;
   for (uint32_t k = 0; k < d.kinds; ++k) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChartTestSupport.h"
+#include "bench/FlatIndex.h"
 #include "foundation/Array.h"
 #include "foundation/Map.h"
 #include "foundation/String.h"
@@ -274,6 +275,18 @@ TEST_F(ChartRebuildAgain, HeatMapOfTheRebuildEqualsOneBuiltFromTheRowsAlone) {
       for (uint32_t i = 0; i < other->rows->count(); ++i)
         EXPECT_EQ(str(listedAt(i).setting), str(cast<ChartRow>(other->rows->get(i))->setting)) << i;
     }
+  }
+}
+
+// Entries whose hashes meet are told apart by the caller's test, through
+// every growth of the table: each value is found under its hash alone.
+TEST(FlatIndexTest, EntriesOfOneHashAreToldApartByTheCaller) {
+  quorl::chart::FlatIndex index;
+  for (uint32_t v = 0; v < 200; ++v) {
+    index.add(v % 3, v);
+    for (uint32_t w = 0; w <= v; w += 7)
+      EXPECT_EQ(index.findWhere(w % 3, [&](uint32_t e) { return e == w; }), w) << v;
+    EXPECT_EQ(index.findWhere(v % 3 + 3, [](uint32_t) { return true; }), quorl::chart::FlatIndex::kNone);
   }
 }
 
