@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "ux/win32/UXWin32Driver.h"
 #include "ux/win32/W32Globals.h"
@@ -51,12 +52,33 @@ uint32_t widthIn(HDC dc, HGDIOBJ font, const char* text) {
 // Wine too), and GDI lays a text out as the sum of its characters'
 // advances (GetTextExtentPoint32W kerns nothing). A text of those
 // characters alone is measured by adding them up, where the font was found
-// to add up on texts that kern in other layouts; any other text, or a font
-// that does not add up, is measured by the call.
+// to add up on texts that kern in other layouts; so is the ellipsis that
+// marks every cut name, which a draw of cut names measures thousands of
+// times. Any other text, or a font that does not add up, is measured by
+// the call.
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+
 struct SizedFont {
   W32GdiObject font;
   bool adds = false;
   uint32_t advance[0x7F] = {};  // by character, from ' ' on
+  uint32_t ellipsis = 0;
+  // The sum of the advances of text's characters, up to the first that is
+  // neither printable ASCII nor the ellipsis (where *end then points).
+  uint32_t sumOf(const char* text, const char*& end) const {
+    uint32_t sum = 0;
+    for (;;) {
+      if (*text >= ' ' && *text < 0x7F) {
+        sum += advance[uint8_t(*text++)];
+      } else if (text[0] == kEllipsis[0] && text[1] == kEllipsis[1] && text[2] == kEllipsis[2]) {
+        sum += ellipsis, text += kEllipsis.size();
+      } else {
+        break;
+      }
+    }
+    end = text;
+    return sum;
+  }
 };
 
 const SizedFont& fontOfSize(HDC dc, int32_t size) {
@@ -67,13 +89,15 @@ const SizedFont& fontOfSize(HDC dc, int32_t size) {
   if (!f.font) return f;
   char one[2] = {};
   for (char c = ' '; c < 0x7F; ++c) one[0] = c, f.advance[uint8_t(c)] = widthIn(dc, f.font.get(), one);
+  f.ellipsis = widthIn(dc, f.font.get(), kEllipsis.data());
   static const char* const kProbes[] = {"AV To Wa LT Yo ff fi fl Te P. r, y.", "The quick brown fox jumps over 13 lazy dogs",
-                                        "~!@#$%^&*()_+`-={}|[]\\:\";'<>?,./", "iiiiWWWW  mmmm1111"};
+                                        "~!@#$%^&*()_+`-={}|[]\\:\";'<>?,./", "iiiiWWWW  mmmm1111",
+                                        "AV\xE2\x80\xA6To\xE2\x80\xA6\xE2\x80\xA6.\xE2\x80\xA6y"};
   f.adds = true;
   for (const char* probe : kProbes) {
-    uint32_t sum = 0;
-    for (const char* c = probe; *c; ++c) sum += f.advance[uint8_t(*c)];
-    f.adds = f.adds && sum == widthIn(dc, f.font.get(), probe);
+    const char* end = nullptr;
+    const uint32_t sum = f.sumOf(probe, end);
+    f.adds = f.adds && !*end && sum == widthIn(dc, f.font.get(), probe);
   }
   return f;
 }
@@ -86,10 +110,9 @@ uint32_t UXWin32Driver::textWidth(const char* text, int32_t size) {
   if (size <= 0) return widthIn(dc, gW32Font ? gW32Font : GetStockObject(DEFAULT_GUI_FONT), text);
   const SizedFont& f = fontOfSize(dc, size);
   if (f.adds && text) {
-    uint32_t sum = 0;
-    const char* c = text;
-    for (; *c >= ' ' && *c < 0x7F; ++c) sum += f.advance[uint8_t(*c)];
-    if (!*c) return sum;
+    const char* end = nullptr;
+    const uint32_t sum = f.sumOf(text, end);
+    if (!*end) return sum;
   }
   return widthIn(dc, f.font.get(), text);
 }

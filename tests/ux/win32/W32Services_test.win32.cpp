@@ -47,14 +47,15 @@ TEST_F(Win32DriverTest, TextWidthsFollowTheFontRules) {
   EXPECT_NEAR(double(accented), double(plain), 2.0);
   EXPECT_EQ(d->textWidth("\xC2\xB7", 16), d->textWidthWeight("\xC2\xB7", nullptr, 16, 400, 0));
 
-  // Texts of printable ASCII are measured by their characters' advances
-  // added up: as GDI measures them whole, whatever the characters, the
+  // Texts of printable ASCII and ellipses are measured by their characters'
+  // advances added up: as GDI measures them whole, whatever the characters, the
   // size, and bytes past ASCII or controls among them.
   std::mt19937 rng(61);
   for (int round = 0; round < 2000; ++round) {
     std::string t;
     for (size_t k = 0, n = rng() % 40; k < n; ++k) t += char(' ' + rng() % 95);
     if (round % 2) t.insert(rng() % (t.size() + 1), 1, char(1 + rng() % 255));
+    if (round % 3 == 0) t.insert(rng() % (t.size() + 1), "\xE2\x80\xA6");  // the mark of a cut name
     const int32_t size = int32_t(7 + rng() % 18);
     ASSERT_EQ(d->textWidth(t.c_str(), size), d->textWidthWeight(t.c_str(), nullptr, uint32_t(size), 400, 0)) << t;
   }
